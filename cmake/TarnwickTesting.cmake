@@ -1,0 +1,20 @@
+# Adds base/<dir> for every listed dir that has a CMakeLists.txt, so folders join the
+# build as they are written.
+function(tarnwick_add_subdirs base)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS ${base}/${dir}/CMakeLists.txt)
+      file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${base}/${dir})
+      add_subdirectory(${base}/${dir} ${CMAKE_CURRENT_BINARY_DIR}/${rel})
+    endif()
+  endforeach()
+endfunction()
+
+# tarnwick_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest program; its cases are listed by ctest when the tests run.
+function(tarnwick_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "TARNWICK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
