@@ -313,25 +313,10 @@ class ResultStore {
   virtual ~ResultStore() = default;
 
   // Destroys every segment and record; keeps the name, duration, rate and geometry.
-  void Clear() noexcept {
-    segments.Clear();
-    reservedSpans.Clear();
-    reservedItems.Clear();
-    reservedFrames.Clear();
-    reservedShots.Clear();
-    reservedWords.Clear();
-    reservedItems2.Clear();
-    segmentCount = 0;
-    reserved1 = 0;
-    reserved2 = 0;
-  }
+  void Clear() noexcept;
 
   // Appends an empty segment with these times; null when no storage could be had.
-  AnalysisResult* AddSegment(int64_t startTime, int64_t stopTime) noexcept {
-    AnalysisResult* added = segments.Append(AnalysisResult(startTime, stopTime));
-    segmentCount = segments.size();
-    return added;
-  }
+  AnalysisResult* AddSegment(int64_t startTime, int64_t stopTime) noexcept;
 
   uint8_t unused0[4] = {};
   RecordText sourceName;
