@@ -41,7 +41,8 @@ FaceDetector::~FaceDetector() = default;
 int32_t FaceDetector::CreateImage(int32_t width, int32_t height) noexcept {
   image_.release();
   grey_.release();
-  if (width <= 0 || height <= 0) return -1;
+  // Like the engine's frame buffers, the image's byte count must fit 32 bits.
+  if (width <= 0 || height <= 0 || int64_t{3} * width * height > INT32_MAX) return -1;
   try {
     image_.create(height, width, CV_8UC3);
     image_.setTo(cv::Scalar::all(0));

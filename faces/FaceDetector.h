@@ -24,7 +24,8 @@ class FaceDetector {
   virtual ~FaceDetector();
 
   // Replaces the face image with a black one of width x height pixels. 0 on success; -1
-  // when it cannot be made, which leaves no face image and the sizes as they were.
+  // when it cannot be made (no memory, a size that is not positive or needs more than
+  // 2^31 - 1 bytes), which leaves no face image and the sizes as they were.
   int32_t CreateImage(int32_t width, int32_t height) noexcept;
 
   // Looks for faces in the face image. -1 without a face image; otherwise the number of
@@ -34,6 +35,7 @@ class FaceDetector {
   // The face image: ImageHeight() rows of ImageWidth() pixels (blue, green, red), each row
   // ImageStep() bytes after the one before. Null until an image has been created.
   uint8_t* ImageData() noexcept { return image_.empty() ? nullptr : image_.data; }
+  const uint8_t* ImageData() const noexcept { return image_.empty() ? nullptr : image_.data; }
   std::size_t ImageStep() const noexcept { return image_.step; }
   int32_t ImageWidth() const noexcept { return imageWidth_; }
   int32_t ImageHeight() const noexcept { return imageHeight_; }

@@ -30,7 +30,7 @@ TEST(FaceDetector, WithoutAnImageDetectionIsRefused) {
 TEST(FaceDetector, ImageThatCannotBeMadeLeavesNone) {
   FaceDetector detector;
   ASSERT_EQ(detector.CreateImage(64, 48), 0);
-  for (const auto& [width, height] : {std::pair{0, 48}, {64, -1}, {-5, -5}}) {
+  for (const auto& [width, height] : {std::pair{0, 48}, {64, -1}, {-5, -5}, {50000, 50000}, {INT32_MAX, 1}}) {
     EXPECT_EQ(detector.CreateImage(width, height), -1) << width << " x " << height;
     EXPECT_EQ(detector.ImageData(), nullptr);
     EXPECT_EQ(detector.ImageWidth(), 64);
