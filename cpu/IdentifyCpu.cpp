@@ -11,8 +11,7 @@ constexpr char kIntel[] = "GenuineIntel";
 
 bool IsIntel(const CpuInfo& info) { return std::memcmp(info.vendor, kIntel, 12) == 0; }
 
-int Family(const CpuidRegs& leaf1) { return static_cast<int>((leaf1.eax >> 8) & 0xF); }
-
+// Bits low .. low + count - 1 of a register.
 uint32_t Bits(uint32_t value, int low, int count) {
   return (value >> low) & ((1u << count) - 1);
 }
@@ -24,14 +23,14 @@ CpuidRegs Leaf(CpuAccess& cpu, uint32_t leaf) {
   return regs;
 }
 
-// Hyper-threading needs an Intel processor of the Pentium 4 line or later (base family 15
-// or any extended family) that sets the HTT bit.
+// Hyper-threading needs an Intel processor of base family 15 or of an extended family that
+// sets the HTT bit.
 bool SupportsHyperThreading(CpuAccess& cpu, const CpuInfo& info) {
   if (!IsIntel(info)) return false;
   CpuidRegs leaf1;
   if (!cpu.Cpuid(1, leaf1)) return false;
-  const bool pentium4OrLater = Bits(leaf1.eax, 8, 4) == 0xF || Bits(leaf1.eax, 20, 4) != 0;
-  return pentium4OrLater && (leaf1.edx & (1u << 28)) != 0;
+  const bool family15OrLater = Bits(leaf1.eax, 8, 4) == 0xF || Bits(leaf1.eax, 20, 4) != 0;
+  return family15OrLater && (leaf1.edx & (1u << 28)) != 0;
 }
 
 // Counts logical and physical processors. A logical processor other than the first of
@@ -104,7 +103,7 @@ int IdentifyCpu(CpuAccess& cpu) {
 
   // Every vendor but Intel reports 3DNow! in the extended leaf from family 5 on (AMD,
   // Centaur, Cyrix, Transmeta and any other); Intel never has it there.
-  if (!IsIntel(info) && Family(leaf1) >= 5 && Leaf(cpu, 0x80000000).eax > 0x80000000u) {
+  if (!IsIntel(info) && Bits(leaf1.eax, 8, 4) >= 5 && Leaf(cpu, 0x80000000).eax > 0x80000000u) {
     const CpuidRegs extended = Leaf(cpu, 0x80000001);
     info.has3DNow = (extended.edx & (1u << 31)) != 0;
     info.has3DNowExt = (extended.edx & (1u << 30)) != 0;

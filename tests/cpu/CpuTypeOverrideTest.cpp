@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,15 @@ TEST_F(CpuTypeOverride, ReadsFourBytesOfAnyTypeAtMost) {
   EXPECT_EQ(mask, 0x35u);
 
   StoreValue({0, 0, 0, 4, 0});  // too long for a DWORD
+  EXPECT_FALSE(ReadCpuTypeOverride(mask));
+  EXPECT_EQ(mask, 0u);
+  RecordedCpu athlon = Athlon();
+  EXPECT_EQ(ChooseCpuType(athlon), CpuType3DNowExt);
+}
+
+TEST_F(CpuTypeOverride, AnUnreadableRegistryMeansNoOverride) {
+  std::ofstream(path_) << "this is not a registry {{{\n";
+  uint32_t mask = 1;
   EXPECT_FALSE(ReadCpuTypeOverride(mask));
   EXPECT_EQ(mask, 0u);
   RecordedCpu athlon = Athlon();
