@@ -29,12 +29,16 @@ constexpr int32_t kShotMarkCode = 24;
 constexpr int32_t kShotMarkValue = 101;
 
 // The segment's span shared evenly among its frames. A segment without frames has all
-// its times at its start rather than a division by zero.
+// its times at its start rather than a division by zero. The times are the host's, taken
+// unchecked, so the span and the sum wrap around as two's-complement values instead of
+// overflowing; the offset never exceeds the span, so its conversion cannot overflow.
 int64_t FrameTime(const AnalysisResult& segment, int32_t index) {
   const int32_t frameCount = segment.frames.size();
   if (frameCount == 0) return segment.startTime;
-  const double span = static_cast<double>(segment.stopTime - segment.startTime);
-  return segment.startTime + static_cast<int64_t>(static_cast<double>(index) / frameCount * span);
+  const uint64_t start = static_cast<uint64_t>(segment.startTime);
+  const auto span = static_cast<double>(static_cast<int64_t>(static_cast<uint64_t>(segment.stopTime) - start));
+  const auto offset = static_cast<int64_t>(static_cast<double>(index) / frameCount * span);
+  return static_cast<int64_t>(start + static_cast<uint64_t>(offset));
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ TEST(SegmentExport, SpreadsFrameTimesEvenlyOverTheSegment) {
       {0, 40000000, {0, 10000000, 20000000, 30000000}},
       {10000000, 30000000, {10000000, 20000000}},
       {0, 10, {0, 3, 6}},  // truncated toward zero
+      // Times past the 64-bit range wrap around instead of overflowing.
+      {INT64_MAX - 5, INT64_MIN + 4, {INT64_MAX - 5, INT64_MAX - 2, INT64_MIN}},
   };
   for (const Case& c : cases) {
     ResultStore store;
