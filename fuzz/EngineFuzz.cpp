@@ -183,12 +183,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       case 7:
         engine.Reset();
         break;
-      case 8:
-        // A later connection's size and format change nothing of a prepared engine.
+      case 8: {
+        // Only the first size counts; -1 x -1 is no size at all.
+        const bool sized = engine.Width() != -1 || engine.Height() != -1;
+        const int32_t oldWidth = engine.Width();
+        const int32_t oldHeight = engine.Height();
         engine.SetFrameSize(FoldSize(in.Take<int16_t>()), FoldSize(in.Take<int16_t>()));
         engine.Prepare();
-        FUZZ_CHECK(engine.Width() == width && engine.Height() == height);
+        if (sized) FUZZ_CHECK(engine.Width() == oldWidth && engine.Height() == oldHeight);
         break;
+      }
     }
     CheckCounts(engine.Store());
   }
