@@ -1,0 +1,16 @@
+// Unaligned 8-byte moves between memory and the MMX registers. Internal linkage, because
+// each including file is built for a different instruction set.
+#pragma once
+
+#include <mmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+static inline __m64 LoadMmx(const uint8_t* p) {
+  __m64 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+static inline void StoreMmx(uint8_t* p, __m64 v) { std::memcpy(p, &v, sizeof v); }
