@@ -1,5 +1,6 @@
 // Unaligned 8-byte moves between memory and the MMX registers. Internal linkage, because
-// each including file is built for a different instruction set.
+// each including file is built for a different instruction set; always inlined, because
+// the calling convention would return the vector in an SSE register.
 #pragma once
 
 #include <mmintrin.h>
@@ -7,10 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
-static inline __m64 LoadMmx(const uint8_t* p) {
+[[gnu::always_inline]] static inline __m64 LoadMmx(const uint8_t* p) {
   __m64 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-static inline void StoreMmx(uint8_t* p, __m64 v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] static inline void StoreMmx(uint8_t* p, __m64 v) { std::memcpy(p, &v, sizeof v); }

@@ -22,9 +22,11 @@ void CopyFours(uint8_t*& d, const uint8_t*& s, int32_t n) {
   for (int32_t k = 0; k < n % 4; ++k) *d++ = *s++;
 }
 
-// Holds a block's quarter in an MMX register. Left to itself, GCC 12 moves the blocks
-// through general registers and streams them out with movnti, which needs SSE2.
+// GCC 12 moves the blocks through general registers when it may, and lowers the
+// non-temporal MMX store to movnti, which needs SSE2. So the blocks are held in MMX
+// registers explicitly and stored with movntq written out.
 inline void KeepInMmx(__m64& v) { __asm__("" : "+y"(v)); }
+inline void StreamMmx(uint8_t* p, __m64 v) { __asm__("movntq %1, %0" : "=m"(*reinterpret_cast<__m64*>(p)) : "y"(v)); }
 
 // Copies blocks of 64 bytes and moves d and s past them.
 template <bool kNonTemporal>
@@ -39,9 +41,8 @@ void CopyBlocks(uint8_t*& destination, const uint8_t*& source, int32_t blocks) {
     KeepInMmx(r0), KeepInMmx(r1), KeepInMmx(r2), KeepInMmx(r3);
     KeepInMmx(r4), KeepInMmx(r5), KeepInMmx(r6), KeepInMmx(r7);
     if constexpr (kNonTemporal) {
-      __m64* q = reinterpret_cast<__m64*>(d);
-      _mm_stream_pi(q, r0), _mm_stream_pi(q + 1, r1), _mm_stream_pi(q + 2, r2), _mm_stream_pi(q + 3, r3);
-      _mm_stream_pi(q + 4, r4), _mm_stream_pi(q + 5, r5), _mm_stream_pi(q + 6, r6), _mm_stream_pi(q + 7, r7);
+      StreamMmx(d, r0), StreamMmx(d + 8, r1), StreamMmx(d + 16, r2), StreamMmx(d + 24, r3);
+      StreamMmx(d + 32, r4), StreamMmx(d + 40, r5), StreamMmx(d + 48, r6), StreamMmx(d + 56, r7);
     } else {
       StoreMmx(d, r0), StoreMmx(d + 8, r1), StoreMmx(d + 16, r2), StoreMmx(d + 24, r3);
       StoreMmx(d + 32, r4), StoreMmx(d + 40, r5), StoreMmx(d + 48, r6), StoreMmx(d + 56, r7);
