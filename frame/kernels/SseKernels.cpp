@@ -20,14 +20,16 @@ void KeepEvenUnits(uint8_t* out, const uint8_t* row, int32_t count) {
   for (int32_t k = 4 * steps; k < count; ++k) std::memcpy(out + 4 * k, row + 8 * k, 4);
 }
 
-// Grey values of the two RGB32 pixels in q, in the low words of the two 32-bit lanes.
-inline __m64 GreyPair(__m64 q, __m64 weights) {
-  const __m64 zero = _mm_setzero_si64();
-  // Per pixel: 29 B + 150 G and 77 R + 0, each below 2^16.
-  const __m64 first = _mm_madd_pi16(_mm_unpacklo_pi8(q, zero), weights);
-  const __m64 second = _mm_madd_pi16(_mm_unpackhi_pi8(q, zero), weights);
-  const __m64 sums = _mm_add_pi32(_mm_unpacklo_pi32(first, second), _mm_unpackhi_pi32(first, second));
-  // The shift works on 32-bit lanes: a sum reaches 65280, which is negative as a 16-bit word.
+// Grey values of the two RGB32 pixels in q, in the two 32-bit lanes. Masking and shifting
+// widen the bytes to the words B R B R and G X G X, so that one multiply-add with
+// 29, 77 and one with 150, 0 give each pixel's two products in the same lane, added
+// without shuffles. The shift works on 32-bit lanes: a sum reaches 65280, which is
+// negative as a 16-bit word.
+inline __m64 GreyPair(__m64 q) {
+  const __m64 blueRed = _mm_and_si64(q, _mm_set1_pi16(0x00FF));
+  const __m64 greenFourth = _mm_srli_pi16(q, 8);
+  const __m64 sums = _mm_add_pi32(_mm_madd_pi16(blueRed, _mm_setr_pi16(29, 77, 29, 77)),
+                                  _mm_madd_pi16(greenFourth, _mm_setr_pi16(150, 0, 150, 0)));
   return _mm_srai_pi32(sums, 8);
 }
 
@@ -45,14 +47,13 @@ uint32_t SumAbsDiffSse(const uint8_t* a, const uint8_t* b, int32_t n) {
 
 void Rgb32ToGreySse(uint8_t* destination, const uint8_t* source, int32_t n) {
   const int32_t pixels = n / 4;
-  const __m64 weights = _mm_setr_pi16(29, 150, 77, 0);
   int32_t i = 0;
   for (; i + 8 <= pixels; i += 8) {
     const uint8_t* s = source + 4 * i;
-    const __m64 g0 = GreyPair(LoadMmx(s), weights);
-    const __m64 g1 = GreyPair(LoadMmx(s + 8), weights);
-    const __m64 g2 = GreyPair(LoadMmx(s + 16), weights);
-    const __m64 g3 = GreyPair(LoadMmx(s + 24), weights);
+    const __m64 g0 = GreyPair(LoadMmx(s));
+    const __m64 g1 = GreyPair(LoadMmx(s + 8));
+    const __m64 g2 = GreyPair(LoadMmx(s + 16));
+    const __m64 g3 = GreyPair(LoadMmx(s + 24));
     StoreMmx(destination + i, _mm_packs_pu16(_mm_packs_pi32(g0, g1), _mm_packs_pi32(g2, g3)));
   }
   for (; i < pixels; ++i) {
