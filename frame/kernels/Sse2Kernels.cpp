@@ -24,9 +24,17 @@ void KeepEvenUnits(uint8_t* out, const uint8_t* row, int32_t count) {
 }  // namespace
 
 uint32_t SumAbsDiffSse2(const uint8_t* a, const uint8_t* b, int32_t n) {
-  __m128i lanes = _mm_setzero_si128();
+  // Four steps a round on two sums keep the loop ahead of the loads wherever the code lands.
+  __m128i lanes = _mm_setzero_si128(), other = _mm_setzero_si128();
   int32_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    lanes = _mm_add_epi64(lanes, _mm_sad_epu8(Load(a + i), Load(b + i)));
+    other = _mm_add_epi64(other, _mm_sad_epu8(Load(a + i + 16), Load(b + i + 16)));
+    lanes = _mm_add_epi64(lanes, _mm_sad_epu8(Load(a + i + 32), Load(b + i + 32)));
+    other = _mm_add_epi64(other, _mm_sad_epu8(Load(a + i + 48), Load(b + i + 48)));
+  }
   for (; i + 16 <= n; i += 16) lanes = _mm_add_epi64(lanes, _mm_sad_epu8(Load(a + i), Load(b + i)));
+  lanes = _mm_add_epi64(lanes, other);
   uint32_t sum = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi64(lanes, _mm_unpackhi_epi64(lanes, lanes))));
   for (; i < n; ++i) sum += static_cast<uint32_t>(a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
   return sum;

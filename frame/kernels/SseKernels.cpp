@@ -36,9 +36,17 @@ inline __m64 GreyPair(__m64 q) {
 }  // namespace
 
 uint32_t SumAbsDiffSse(const uint8_t* a, const uint8_t* b, int32_t n) {
-  __m64 partial = _mm_setzero_si64();
+  // Four steps a round on two sums keep the loop ahead of the loads wherever the code lands.
+  __m64 partial = _mm_setzero_si64(), other = _mm_setzero_si64();
   int32_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    partial = _mm_add_pi32(partial, _mm_sad_pu8(LoadMmx(a + i), LoadMmx(b + i)));
+    other = _mm_add_pi32(other, _mm_sad_pu8(LoadMmx(a + i + 8), LoadMmx(b + i + 8)));
+    partial = _mm_add_pi32(partial, _mm_sad_pu8(LoadMmx(a + i + 16), LoadMmx(b + i + 16)));
+    other = _mm_add_pi32(other, _mm_sad_pu8(LoadMmx(a + i + 24), LoadMmx(b + i + 24)));
+  }
   for (; i + 8 <= n; i += 8) partial = _mm_add_pi32(partial, _mm_sad_pu8(LoadMmx(a + i), LoadMmx(b + i)));
+  partial = _mm_add_pi32(partial, other);
   uint32_t sum = static_cast<uint32_t>(_mm_cvtsi64_si32(partial));
   _mm_empty();
   for (; i < n; ++i) sum += static_cast<uint32_t>(a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
