@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t kSizes[] = {4 << 10, 64 << 10, 4 << 20};
 // The decimators halve pictures with rows of this many bytes.
-constexpr int32_t kRowBytes = 1024;
+constexpr int32_t kRowBytes = 2048;
 
 // Page-aligned, as frame buffers of this size are, so that where the allocator happens to
 // put a buffer does not change the timings from one benchmark to the next.
