@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/BuiltinClasses.h"
 #include "platform/GuidText.h"
 #include "platform/Registry.h"
 
@@ -96,6 +97,11 @@ HRESULT GetClassObject(REFCLSID clsid, DWORD context, REFIID riid, LPVOID* objec
     return hr;
   }
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+  if (IClassFactory* builtin = tarnwick::platform::BuiltinClassObject(clsid)) {
+    const HRESULT hr = builtin->QueryInterface(riid, object);
+    builtin->Release();
+    return hr;
+  }
   std::string path;
   HRESULT hr = ServerPath(clsid, path);
   LPFNGETCLASSOBJECT entry = nullptr;
