@@ -71,13 +71,15 @@ HRESULT ServerPath(REFCLSID clsid, std::string& path) {
   return type == REG_SZ && !path.empty() ? S_OK : REGDB_E_CLASSNOTREG;
 }
 
-// DllGetClassObject of the library at path, loading it on first use.
+// DllGetClassObject of the library at path, loading it on first use. The library is loaded
+// without the lock held: its initialisation may itself create objects.
 HRESULT ServerEntry(const std::string& path, LPFNGETCLASSOBJECT& entry) {
-  const std::lock_guard hold(modulesLock);
-  auto& modules = LoadedModules();
-  if (const auto it = modules.find(path); it != modules.end()) {
-    entry = it->second;
-    return S_OK;
+  {
+    const std::lock_guard hold(modulesLock);
+    if (const auto it = LoadedModules().find(path); it != LoadedModules().end()) {
+      entry = it->second;
+      return S_OK;
+    }
   }
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) return CO_E_DLLNOTFOUND;
@@ -86,7 +88,8 @@ HRESULT ServerEntry(const std::string& path, LPFNGETCLASSOBJECT& entry) {
     dlclose(module);
     return CO_E_ERRORINDLL;
   }
-  modules[path] = entry;
+  const std::lock_guard hold(modulesLock);
+  LoadedModules().emplace(path, entry);
   return S_OK;
 }
 
