@@ -117,6 +117,9 @@ class CMotionEstimator {
   void Init();
   void Run();
   void Free();
+  // Hands the run inputs to the kernels and the per-macroblock operations; Run starts
+  // with it, and callers of those operations on their own call it first.
+  void BindInputs();
 
   RunInputs inputs;
 
