@@ -8,8 +8,8 @@
 
 namespace {
 
-// A real photograph from a Debian package the install script installs.
-const char* const kPhoto = "/usr/lib/python3/dist-packages/skimage/data/motorcycle_left.png";
+// A real photograph with texture, flat wall and sharp edges.
+const std::string kPhoto = std::string(SAMPLE_PHOTOS) + "/motorcycle_left.png";
 
 struct Case {
   const char* name;
