@@ -23,6 +23,10 @@ struct ByteSadOps {
     return _mm_add_pi32(acc, _mm_sad_pu8(LoadPixels8(block), LoadPixels8(cand)));
   }
   static uint32_t Total(Acc acc) { return static_cast<uint32_t>(_mm_cvtsi64_si32(acc)); }
+  // Compared in the register: a move to an integer register would go through memory.
+  static bool Above(Acc acc, int32_t limit) {
+    return _mm_movemask_pi8(_mm_cmpgt_pi32(acc, _mm_cvtsi32_si64(limit))) != 0;
+  }
   static void Prefetch(const uint8_t* cand) {
     if constexpr (kPrefetch == CandidatePrefetch::On)
       _mm_prefetch(reinterpret_cast<const char*>(cand), _MM_HINT_T0);

@@ -26,6 +26,7 @@ struct MmxOps {
     const __m64 pairs = _mm_madd_pi16(acc, _mm_set1_pi16(1));
     return static_cast<uint32_t>(_mm_cvtsi64_si32(_mm_add_pi32(pairs, _mm_srli_si64(pairs, 32))));
   }
+  static bool Above(Acc acc, int32_t limit) { return static_cast<int32_t>(Total(acc)) > limit; }
   static void Prefetch(const uint8_t*) {}
   static void Leave() { _mm_empty(); }
 };

@@ -6,6 +6,7 @@
 //   Ops::Zero()                     an empty sum
 //   Ops::Add(acc, block, cand)      acc plus the absolute differences of 8 pixel pairs
 //   Ops::Total(acc)                 the sum as an integer
+//   Ops::Above(acc, limit)          whether the sum is above limit (signed)
 //   Ops::Prefetch(cand)             hint that a candidate row will be read (may do nothing)
 //   Ops::Leave()                    what the version does to the MMX state on return
 //
@@ -130,7 +131,7 @@ uint32_t RowStopSad(const KernelContext& context, int32_t blockX, int32_t blockY
     const int32_t at = row * RowStep * stride;
     acc = Ops::Add(acc, block + at, cand + at);
     acc = Ops::Add(acc, block + at + 8, cand + at + 8);
-    if (static_cast<int32_t>(Ops::Total(acc)) > state.best) {
+    if (Ops::Above(acc, state.best)) {
       Ops::Leave();
       return static_cast<uint32_t>(state.best) + 1;
     }
