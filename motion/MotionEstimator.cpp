@@ -183,18 +183,22 @@ void CMotionEstimator::Free() {
   for (uint32_t*& array : costArrays_) array = nullptr;
 }
 
-void CMotionEstimator::Run() {
-  ++runCount;
+void CMotionEstimator::BindInputs() {
   frameContext_.current = fieldContext_.current = inputs.current;
   frameContext_.reference = fieldContext_.reference = inputs.reference;
   frameContext_.stride = fieldContext_.stride = geometry_.stride;
   frameContext_.offsets = fieldContext_.offsets = &offsets_;
+  outputs_ = {inputs.vectors, inputs.bestCost, inputs.zeroCost};
+}
+
+void CMotionEstimator::Run() {
+  ++runCount;
+  BindInputs();
   // Without a cost buffer the engine's cost outputs do not exist: report no motion.
   if (!costBuffer_) {
     WriteZeroVectors();
     return;
   }
-  outputs_ = {inputs.vectors, inputs.bestCost, inputs.zeroCost};
   if (scanMode == kRaster)
     (this->*rasterLoop_)();
   else if (scanMode == kCheckerboard)

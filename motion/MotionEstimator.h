@@ -64,9 +64,8 @@ struct MotionRanges {
   int32_t maxY = 0;
 };
 
-// Neighbour offsets in macroblock indices and, in pixels, the block positions from which
-// the left (x >= minX), top and top-right (y >= minY) and top-right (x <= maxX)
-// neighbours are available.
+// Neighbour offsets in macroblock indices, and in pixels where the neighbours exist: the
+// left one from x >= minX, the top ones from y >= minY, the top-right one up to x <= maxX.
 struct SearchSetup {
   int32_t left = 0;
   int32_t top = 0;
@@ -117,6 +116,9 @@ class CMotionEstimator {
   void Init();
   void Run();
   void Free();
+  // Hands the run inputs to the kernels and the per-macroblock operations; Run starts
+  // with it, and callers of those operations on their own call it first.
+  void BindInputs();
 
   RunInputs inputs;
 

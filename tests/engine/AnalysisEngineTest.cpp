@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "EngineTestSupport.h"
+
+namespace {
+
+using Bounds = std::vector<ShotBounds>;
+
+TEST(EngineSizing, HalfModeFromThirtyThousandPixels) {
+  struct Case {
+    int32_t width, height;
+    bool halfMode;
+    int32_t halfWidth, halfHeight, blockColumns, blockRows;
+  };
+  const Case cases[] = {
+      {200, 150, true, 100, 75, 13, 10},
+      {199, 150, false, 199, 150, 13, 10},
+      {352, 288, true, 176, 144, 22, 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    CAnalysisEngine engine;
+    Prepare(engine, c.width, c.height);
+    EXPECT_EQ(engine.HalfMode(), c.halfMode);
+    EXPECT_EQ(engine.HalfWidth(), c.halfWidth);
+    EXPECT_EQ(engine.HalfHeight(), c.halfHeight);
+    EXPECT_EQ(engine.Detector().Width(), c.halfWidth);
+    EXPECT_EQ(engine.Detector().Height(), c.halfHeight);
+    EXPECT_EQ(engine.Store().blockColumns, c.blockColumns);
+    EXPECT_EQ(engine.Store().blockRows, c.blockRows);
+    EXPECT_EQ(engine.RawFrame(), engine.RawFrameBuffer());
+    EXPECT_NE(engine.RawFrameBuffer(), nullptr);
+
+    // Even rows black, odd rows white: the half-size copy keeps only the black rows.
+    engine.BeginSegment(0, 0);
+    for (int32_t y = 0; y < c.height; ++y) {
+      std::memset(engine.CurrentGrey() + y * c.width, y % 2 ? 255 : 0, c.width);
+    }
+    engine.AnalyzeFrame();
+    EXPECT_EQ(engine.CurrentSegment()->frames[0].meanLuma, c.halfMode ? 0 : 127);
+
+    engine.Reset();
+    EXPECT_EQ(engine.HalfMode(), c.halfMode);
+  }
+}
+
+TEST(EngineSizing, FirstSizeWins) {
+  CAnalysisEngine engine;
+  EXPECT_EQ(engine.Width(), -1);
+  EXPECT_EQ(engine.SetFrameSize(64, 48), 0);
+  EXPECT_EQ(engine.SetFrameSize(320, 240), -1);
+  EXPECT_EQ(engine.Width(), 64);
+  EXPECT_EQ(engine.Height(), 48);
+  EXPECT_EQ(engine.Store().blockColumns, 4);
+  EXPECT_EQ(engine.Store().blockRows, 3);
+}
+
+TEST(EngineFrames, IgnoredWithoutSegmentOrBuffers) {
+  CAnalysisEngine unprepared;
+  unprepared.SetFrameSize(16, 12);
+  unprepared.BeginSegment(0, 0);
+  unprepared.AnalyzeFrame();
+  EXPECT_EQ(unprepared.CurrentSegment()->frameCount, 0);
+
+  // A size whose frame buffers could not be addressed leaves the engine without buffers.
+  CAnalysisEngine oversized;
+  Prepare(oversized, 50000, 50000);
+  EXPECT_EQ(oversized.CurrentGrey(), nullptr);
+  oversized.BeginSegment(0, 0);
+  oversized.AnalyzeFrame();
+  EXPECT_EQ(oversized.CurrentSegment()->frameCount, 0);
+
+  CAnalysisEngine engine;
+  Prepare(engine, 16, 12);
+  Feed(engine, 80);  // before the first segment
+  EXPECT_EQ(engine.Store().segmentCount, 0);
+  engine.BeginSegment(0, 0);
+  Feed(engine, 80, 3);
+  engine.Reset();
+  Feed(engine, 80);  // after a reset, before the next segment
+  EXPECT_EQ(engine.CurrentSegment(), nullptr);
+  EXPECT_EQ(engine.Store().segmentCount, 0);
+  engine.BeginSegment(0, 0);
+  Feed(engine, 80, 2);
+  EXPECT_EQ(engine.CurrentSegment()->frameCount, 2);
+}
+
+TEST(EngineFrames, FaceIntervalBelowOneSamplesNothing) {
+  for (int32_t interval : {0, -1, -15}) {
+    SCOPED_TRACE(interval);
+    CAnalysisEngine engine;
+    AnalysisParams params;
+    params.faceInterval = interval;
+    engine.SetParameters(params);
+    Prepare(engine, 16, 12);
+    engine.BeginSegment(0, 0);
+    Feed(engine, 80, 20);
+    EXPECT_EQ(engine.CurrentSegment()->frameCount, 20);
+  }
+}
+
+TEST(EngineSegments, EachSegmentStartsClean) {
+  CAnalysisEngine engine;
+  Prepare(engine, 16, 12);
+  // The first segment leaves merged shots behind and stops inside a transition.
+  engine.BeginSegment(0, 10'000'000);
+  FeedShots(engine, {40, 40, 5, 40});
+  Feed(engine, 50);
+  Feed(engine, 200);
+  ASSERT_EQ(engine.CurrentSegment()->frames.back().isCut, 1);
+
+  // The second begins with a frame unlike the last one of the first.
+  engine.BeginSegment(10'000'000, 20'000'000);
+  FeedShots(engine, {40, 5, 7, 40});
+  Feed(engine, 50);
+  const AnalysisResult& second = *engine.CurrentSegment();
+  EXPECT_EQ(second.frames[0].isCut, 0);
+  EXPECT_EQ(second.frames[0].isUnstable, 0);
+  EXPECT_EQ(Shots(second), (Bounds{{0, 51, false}, {52, 91, false}}));
+  EXPECT_EQ(engine.Store().segmentCount, 2);
+}
+
+TEST(EngineSegments, FinishClosesOnlyWhatIsOpen) {
+  CAnalysisEngine engine;
+  Prepare(engine, 16, 12);
+  engine.Finish();  // no segment
+  EXPECT_EQ(engine.Store().segmentCount, 0);
+
+  engine.BeginSegment(0, 0);
+  engine.Finish();  // no frames
+  EXPECT_EQ(engine.CurrentSegment()->shotCount, 0);
+
+  engine.BeginSegment(0, 0);
+  FeedShots(engine, {40, 35});
+  engine.Finish();
+  engine.Finish();
+  EXPECT_EQ(Shots(*engine.CurrentSegment()), (Bounds{{0, 39, false}, {40, 74, false}}));
+
+  // A new segment after a finished one is analysed and finished as usual.
+  engine.BeginSegment(0, 0);
+  FeedShots(engine, {35});
+  engine.Finish();
+  EXPECT_EQ(Shots(*engine.CurrentSegment()), (Bounds{{0, 34, false}}));
+}
+
+}  // namespace
