@@ -88,6 +88,10 @@ void CAnalysisEngine::Prepare() noexcept {
 }
 
 void CAnalysisEngine::ReleaseBuffers() noexcept {
+  // Nothing may point into what is released: the intake writes where these point.
+  rawFrame_ = nullptr;
+  currentGrey_ = previousGrey_ = nullptr;
+  halfCurrent_ = halfPrevious_ = nullptr;
   rawFrameBuffer_.reset();
   greyA_.reset();
   greyB_.reset();

@@ -2,9 +2,31 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "EngineTestSupport.h"
+
+namespace {
+
+// The size of the next working-buffer allocation to refuse; 0 refuses none.
+std::size_t refusedAllocation = 0;
+
+}  // namespace
+
+// The engine takes its buffers with the nothrow array form; refusing one of them shows
+// what the engine does without it.
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (size == refusedAllocation) {
+    refusedAllocation = 0;
+    return nullptr;
+  }
+  try {
+    return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 namespace {
 
@@ -73,6 +95,23 @@ TEST(EngineFrames, IgnoredWithoutSegmentOrBuffers) {
   oversized.BeginSegment(0, 0);
   oversized.AnalyzeFrame();
   EXPECT_EQ(oversized.CurrentSegment()->frameCount, 0);
+
+  // 18 x 12 needs padded copies of 32 x 16 bytes for the motion estimator. Without them
+  // the engine holds no buffer it could hand out, and a later Prepare may try again.
+  CAnalysisEngine unpadded;
+  refusedAllocation = 32 * 16;
+  Prepare(unpadded, 18, 12);
+  refusedAllocation = 0;
+  ASSERT_EQ(unpadded.CurrentGrey(), nullptr);
+  EXPECT_EQ(unpadded.RawFrame(), nullptr);
+  unpadded.BeginSegment(0, 0);
+  unpadded.AnalyzeFrame();
+  EXPECT_EQ(unpadded.CurrentSegment()->frameCount, 0);
+  unpadded.Prepare();
+  ASSERT_NE(unpadded.CurrentGrey(), nullptr);
+  EXPECT_EQ(unpadded.RawFrame(), unpadded.RawFrameBuffer());
+  Feed(unpadded, 80);
+  EXPECT_EQ(unpadded.CurrentSegment()->frameCount, 1);
 
   CAnalysisEngine engine;
   Prepare(engine, 16, 12);
