@@ -186,4 +186,55 @@ TEST(EngineSegments, FinishClosesOnlyWhatIsOpen) {
   EXPECT_EQ(Shots(*engine.CurrentSegment()), (Bounds{{0, 34, false}}));
 }
 
+// After Finish the shots lie end to end over every frame of the segment, and every count
+// matches its list.
+void ExpectShotsCoverFrames(const AnalysisResult& segment) {
+  EXPECT_EQ(segment.frameCount, segment.frames.size());
+  EXPECT_EQ(segment.shotCount, segment.shots.size());
+  int32_t next = 0;
+  for (const ShotRecord& shot : segment.shots) {
+    EXPECT_EQ(shot.firstFrame, next);
+    EXPECT_EQ(shot.frameCount, shot.lastFrame - shot.firstFrame + 1);
+    EXPECT_GE(shot.frameCount, 1);
+    EXPECT_EQ(shot.flashCount, shot.flashes.size());
+    EXPECT_EQ(shot.unstableCount, shot.unstableFrames.size());
+    next = shot.lastFrame + 1;
+  }
+  EXPECT_EQ(next, segment.frameCount);
+}
+
+TEST(EngineSegments, FinishedShotsCoverTheFramesInOrder) {
+  CAnalysisEngine engine;
+  Prepare(engine, 16, 12);
+  engine.BeginSegment(0, 10'000'000);
+  FeedShots(engine, {40, 5, 7, 40});  // 0..91: the 5 and 7 merge into the first shot
+  Feed(engine, 50);                    // 92..94: a transition
+  Feed(engine, 200);
+  Feed(engine, 50, 41);                // ..134
+  Feed(engine, 150);                   // 135: a flash
+  Feed(engine, 50, 15);                // 136..150
+  Feed(engine, 200, 5);                // 151..155
+  Feed(engine, 50, 3);                 // 156..158: short shots at the end stay
+  engine.Finish();
+
+  const AnalysisResult& segment = *engine.CurrentSegment();
+  ASSERT_EQ(segment.frameCount, 159);
+  ExpectShotsCoverFrames(segment);
+  // The transition, too short to stand, joins the long shot before it.
+  EXPECT_EQ(Shots(segment), (Bounds{{0, 51, false},
+                                    {52, 94, false},
+                                    {95, 150, false},
+                                    {151, 155, false},
+                                    {156, 158, false}}));
+  const ShotRecord& flashed = segment.shots[2];
+  ASSERT_EQ(flashed.flashCount, 1);
+  EXPECT_EQ(flashed.flashes[0], 40);
+  EXPECT_EQ(std::vector<int32_t>(flashed.unstableFrames.begin(), flashed.unstableFrames.end()),
+            (std::vector<int32_t>{40, 41}));
+  const ShotRecord& withTransition = segment.shots[1];
+  EXPECT_EQ(std::vector<int32_t>(withTransition.unstableFrames.begin(),
+                                 withTransition.unstableFrames.end()),
+            (std::vector<int32_t>{40, 41, 42}));
+}
+
 }  // namespace
