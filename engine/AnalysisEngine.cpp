@@ -108,7 +108,9 @@ void CAnalysisEngine::ReleaseBuffers() noexcept {
 }
 
 void CAnalysisEngine::AnalyzeFrame() noexcept {
-  if (segment_ == nullptr || !prepared_) return;
+  // A finished segment holds normalised, scored records; frames added to it would open a
+  // shot from frame 0 over the closed ones.
+  if (segment_ == nullptr || segmentFinished_ || !prepared_) return;
 
   FrameRecord r;
   const int32_t k = segment_->frameCount;

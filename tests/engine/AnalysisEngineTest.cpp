@@ -177,6 +177,9 @@ TEST(EngineSegments, FinishClosesOnlyWhatIsOpen) {
   FeedShots(engine, {40, 35});
   engine.Finish();
   engine.Finish();
+  // Frames after Finish would reopen a shot from frame 0 over the finished ones.
+  Feed(engine, 50, 3);
+  EXPECT_EQ(engine.CurrentSegment()->frameCount, 75);
   EXPECT_EQ(Shots(*engine.CurrentSegment()), (Bounds{{0, 39, false}, {40, 74, false}}));
 
   // A new segment after a finished one is analysed and finished as usual.
