@@ -5,7 +5,7 @@
 
 #include "platform/Types.h"
 
-class IUnknown;
+struct IUnknown;
 
 struct AM_MEDIA_TYPE {
   GUID majortype;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -79,10 +80,10 @@ DWORD Join(const std::string& base, LPCSTR subKey, std::string& out) {
 }
 
 HKEY NewHandle(std::string path, REGSAM access) {
-  HKEY key = new HKEY__{std::move(path), GrantedAccess(access)};
+  auto key = std::make_unique<HKEY__>(HKEY__{std::move(path), GrantedAccess(access)});
   const std::lock_guard hold(handlesLock);
-  Handles().insert(key);
-  return key;
+  Handles().insert(key.get());
+  return key.release();
 }
 
 // Loads the registry and finds the handle's key, checking the access a call needs.
@@ -135,45 +136,59 @@ DWORD CopyData(const RegistryValue& value, LPDWORD type, LPBYTE data, LPDWORD da
   return ERROR_SUCCESS;
 }
 
+// Nothing may leave the API as an exception; the only one possible is a failed allocation.
+template <typename Body>
+LSTATUS Guarded(Body body) noexcept {
+  try {
+    return static_cast<LSTATUS>(body());
+  } catch (...) {
+    return static_cast<LSTATUS>(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
 }  // namespace
 
 LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
                                REGSAM desired, LPSECURITY_ATTRIBUTES security, PHKEY result,
                                LPDWORD disposition) {
-  if (result == nullptr || subKey == nullptr) return ERROR_INVALID_PARAMETER;
-  *result = nullptr;
-  Resolved handle;
-  DWORD status = Resolve(key, handle);
-  std::string path;
-  if (status == ERROR_SUCCESS) status = Join(handle.path, subKey, path);
-  if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
-  bool created = false;
-  status = ChangeRegistry([&](RegistryStore& store, bool& changed) -> DWORD {
-    if (store.Find(handle.path) == nullptr) return ERROR_KEY_DELETED;
-    if (store.Find(path) != nullptr) return ERROR_SUCCESS;
-    if (!(handle.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-    store.Create(path, created);
-    changed = true;
+  return Guarded([&]() -> LSTATUS {
+    if (result == nullptr || subKey == nullptr) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    Resolved handle;
+    DWORD status = Resolve(key, handle);
+    std::string path;
+    if (status == ERROR_SUCCESS) status = Join(handle.path, subKey, path);
+    if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
+    bool created = false;
+    status = ChangeRegistry([&](RegistryStore& store, bool& changed) -> DWORD {
+      if (store.Find(handle.path) == nullptr) return ERROR_KEY_DELETED;
+      if (store.Find(path) != nullptr) return ERROR_SUCCESS;
+      if (!(handle.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+      store.Create(path, created);
+      changed = true;
+      return ERROR_SUCCESS;
+    });
+    if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
+    if (disposition != nullptr) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    *result = NewHandle(std::move(path), desired);
     return ERROR_SUCCESS;
   });
-  if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
-  if (disposition != nullptr) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  *result = NewHandle(std::move(path), desired);
-  return ERROR_SUCCESS;
 }
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result) {
-  if (result == nullptr) return ERROR_INVALID_PARAMETER;
-  *result = nullptr;
-  RegistryStore store;
-  RegistryKey* base = nullptr;
-  DWORD status = OpenForRead(key, 0, store, base);
-  std::string path;
-  if (status == ERROR_SUCCESS) status = Join(base->path, subKey, path);
-  if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
-  if (store.Find(path) == nullptr) return ERROR_FILE_NOT_FOUND;
-  *result = NewHandle(std::move(path), desired);
-  return ERROR_SUCCESS;
+  return Guarded([&]() -> LSTATUS {
+    if (result == nullptr) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    RegistryStore store;
+    RegistryKey* base = nullptr;
+    DWORD status = OpenForRead(key, 0, store, base);
+    std::string path;
+    if (status == ERROR_SUCCESS) status = Join(base->path, subKey, path);
+    if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
+    if (store.Find(path) == nullptr) return ERROR_FILE_NOT_FOUND;
+    *result = NewHandle(std::move(path), desired);
+    return ERROR_SUCCESS;
+  });
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY key) {
@@ -188,114 +203,128 @@ LSTATUS WINAPI RegCloseKey(HKEY key) {
 
 LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                                 LPDWORD dataSize) {
-  if (reserved != nullptr || (data != nullptr && dataSize == nullptr)) return ERROR_INVALID_PARAMETER;
-  RegistryStore store;
-  RegistryKey* found = nullptr;
-  const DWORD status = OpenForRead(key, KEY_QUERY_VALUE, store, found);
-  if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
-  const RegistryValue* value = found->FindValue(ValueName(valueName));
-  if (value == nullptr) return ERROR_FILE_NOT_FOUND;
-  return static_cast<LSTATUS>(CopyData(*value, type, data, dataSize));
+  return Guarded([&]() -> LSTATUS {
+    if (reserved != nullptr || (data != nullptr && dataSize == nullptr)) return ERROR_INVALID_PARAMETER;
+    RegistryStore store;
+    RegistryKey* found = nullptr;
+    const DWORD status = OpenForRead(key, KEY_QUERY_VALUE, store, found);
+    if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
+    const RegistryValue* value = found->FindValue(ValueName(valueName));
+    if (value == nullptr) return ERROR_FILE_NOT_FOUND;
+    return static_cast<LSTATUS>(CopyData(*value, type, data, dataSize));
+  });
 }
 
 LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                               DWORD dataSize) {
-  if (data == nullptr && dataSize != 0) return ERROR_INVALID_PARAMETER;
-  RegistryValue value{std::string(ValueName(valueName)), type, {}};
-  if (data != nullptr) value.data.assign(data, data + dataSize);
-  return static_cast<LSTATUS>(
-      ChangeKey(key, KEY_SET_VALUE, [&](RegistryStore&, RegistryKey& found, const std::string&, bool& changed) {
-        if (RegistryValue* existing = found.FindValue(value.name)) {
-          existing->type = value.type;
-          existing->data = std::move(value.data);
-        } else {
-          found.values.push_back(std::move(value));
-        }
-        changed = true;
-        return ERROR_SUCCESS;
-      }));
+  return Guarded([&]() -> LSTATUS {
+    if (data == nullptr && dataSize != 0) return ERROR_INVALID_PARAMETER;
+    RegistryValue value{std::string(ValueName(valueName)), type, {}};
+    if (data != nullptr) value.data.assign(data, data + dataSize);
+    return static_cast<LSTATUS>(
+        ChangeKey(key, KEY_SET_VALUE, [&](RegistryStore&, RegistryKey& found, const std::string&, bool& changed) {
+          if (RegistryValue* existing = found.FindValue(value.name)) {
+            existing->type = value.type;
+            existing->data = std::move(value.data);
+          } else {
+            found.values.push_back(std::move(value));
+          }
+          changed = true;
+          return ERROR_SUCCESS;
+        }));
+  });
 }
 
 LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName) {
-  return static_cast<LSTATUS>(
-      ChangeKey(key, KEY_SET_VALUE, [&](RegistryStore&, RegistryKey& found, const std::string&, bool& changed) {
-        const RegistryValue* value = found.FindValue(ValueName(valueName));
-        if (value == nullptr) return ERROR_FILE_NOT_FOUND;
-        found.values.erase(found.values.begin() + (value - found.values.data()));
-        changed = true;
-        return ERROR_SUCCESS;
-      }));
+  return Guarded([&]() -> LSTATUS {
+    return static_cast<LSTATUS>(
+        ChangeKey(key, KEY_SET_VALUE, [&](RegistryStore&, RegistryKey& found, const std::string&, bool& changed) {
+          const RegistryValue* value = found.FindValue(ValueName(valueName));
+          if (value == nullptr) return ERROR_FILE_NOT_FOUND;
+          found.values.erase(found.values.begin() + (value - found.values.data()));
+          changed = true;
+          return ERROR_SUCCESS;
+        }));
+  });
 }
 
 LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-  if (subKey == nullptr) return ERROR_INVALID_PARAMETER;
-  return static_cast<LSTATUS>(
-      ChangeKey(key, 0, [&](RegistryStore& store, RegistryKey&, const std::string& base, bool& changed) {
-        std::string path;
-        const DWORD joined = Join(base, subKey, path);
-        if (joined != ERROR_SUCCESS) return joined;
-        if (store.Find(path) == nullptr) return ERROR_FILE_NOT_FOUND;
-        if (RegistryStore::IsRootPath(path) || !store.SubkeyNames(path).empty()) return ERROR_ACCESS_DENIED;
-        store.EraseBelow(path, true);
-        changed = true;
-        return ERROR_SUCCESS;
-      }));
+  return Guarded([&]() -> LSTATUS {
+    if (subKey == nullptr) return ERROR_INVALID_PARAMETER;
+    return static_cast<LSTATUS>(
+        ChangeKey(key, 0, [&](RegistryStore& store, RegistryKey&, const std::string& base, bool& changed) {
+          std::string path;
+          const DWORD joined = Join(base, subKey, path);
+          if (joined != ERROR_SUCCESS) return joined;
+          if (store.Find(path) == nullptr) return ERROR_FILE_NOT_FOUND;
+          if (RegistryStore::IsRootPath(path) || !store.SubkeyNames(path).empty()) return ERROR_ACCESS_DENIED;
+          store.EraseBelow(path, true);
+          changed = true;
+          return ERROR_SUCCESS;
+        }));
+  });
 }
 
 LSTATUS WINAPI RegDeleteTreeA(HKEY key, LPCSTR subKey) {
-  constexpr REGSAM needed = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
-  return static_cast<LSTATUS>(
-      ChangeKey(key, needed, [&](RegistryStore& store, RegistryKey& found, const std::string& base, bool& changed) {
-        if (subKey == nullptr) {
-          found.values.clear();
-          store.EraseBelow(base, false);
+  return Guarded([&]() -> LSTATUS {
+    constexpr REGSAM needed = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
+    return static_cast<LSTATUS>(
+        ChangeKey(key, needed, [&](RegistryStore& store, RegistryKey& found, const std::string& base, bool& changed) {
+          if (subKey == nullptr) {
+            found.values.clear();
+            store.EraseBelow(base, false);
+            changed = true;
+            return ERROR_SUCCESS;
+          }
+          std::string path;
+          const DWORD joined = Join(base, subKey, path);
+          if (joined != ERROR_SUCCESS) return joined;
+          if (store.Find(path) == nullptr) return ERROR_FILE_NOT_FOUND;
+          if (RegistryStore::IsRootPath(path)) return ERROR_ACCESS_DENIED;
+          store.EraseBelow(path, true);
           changed = true;
           return ERROR_SUCCESS;
-        }
-        std::string path;
-        const DWORD joined = Join(base, subKey, path);
-        if (joined != ERROR_SUCCESS) return joined;
-        if (store.Find(path) == nullptr) return ERROR_FILE_NOT_FOUND;
-        if (RegistryStore::IsRootPath(path)) return ERROR_ACCESS_DENIED;
-        store.EraseBelow(path, true);
-        changed = true;
-        return ERROR_SUCCESS;
-      }));
+        }));
+  });
 }
 
 LSTATUS WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved,
                              LPSTR keyClass, LPDWORD classLength, PFILETIME lastWriteTime) {
-  if (name == nullptr || nameLength == nullptr || reserved != nullptr) return ERROR_INVALID_PARAMETER;
-  RegistryStore store;
-  RegistryKey* found = nullptr;
-  const DWORD status = OpenForRead(key, KEY_ENUMERATE_SUB_KEYS, store, found);
-  if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
-  const std::vector<std::string> names = store.SubkeyNames(found->path);
-  if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
-  const DWORD copied = CopyName(names[index], name, nameLength);
-  if (copied != ERROR_SUCCESS) return static_cast<LSTATUS>(copied);
-  // Keys have no class and no recorded write time here.
-  if (keyClass != nullptr && classLength != nullptr && *classLength > 0) {
-    keyClass[0] = '\0';
-    *classLength = 0;
-  }
-  if (lastWriteTime != nullptr) *lastWriteTime = FILETIME{};
-  return ERROR_SUCCESS;
+  return Guarded([&]() -> LSTATUS {
+    if (name == nullptr || nameLength == nullptr || reserved != nullptr) return ERROR_INVALID_PARAMETER;
+    RegistryStore store;
+    RegistryKey* found = nullptr;
+    const DWORD status = OpenForRead(key, KEY_ENUMERATE_SUB_KEYS, store, found);
+    if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
+    const std::vector<std::string> names = store.SubkeyNames(found->path);
+    if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
+    const DWORD copied = CopyName(names[index], name, nameLength);
+    if (copied != ERROR_SUCCESS) return static_cast<LSTATUS>(copied);
+    // Keys have no class and no recorded write time here.
+    if (keyClass != nullptr && classLength != nullptr && *classLength > 0) {
+      keyClass[0] = '\0';
+      *classLength = 0;
+    }
+    if (lastWriteTime != nullptr) *lastWriteTime = FILETIME{};
+    return ERROR_SUCCESS;
+  });
 }
 
 LSTATUS WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLength,
                              LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
-  if (valueName == nullptr || valueNameLength == nullptr || reserved != nullptr ||
-      (data != nullptr && dataSize == nullptr)) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  RegistryStore store;
-  RegistryKey* found = nullptr;
-  const DWORD status = OpenForRead(key, KEY_QUERY_VALUE, store, found);
-  if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
-  if (index >= found->values.size()) return ERROR_NO_MORE_ITEMS;
-  const RegistryValue& value = found->values[index];
-  const DWORD copied = CopyName(value.name, valueName, valueNameLength);
-  if (copied != ERROR_SUCCESS) return static_cast<LSTATUS>(copied);
-  return static_cast<LSTATUS>(CopyData(value, type, data, dataSize));
+  return Guarded([&]() -> LSTATUS {
+    if (valueName == nullptr || valueNameLength == nullptr || reserved != nullptr ||
+        (data != nullptr && dataSize == nullptr)) {
+      return ERROR_INVALID_PARAMETER;
+    }
+    RegistryStore store;
+    RegistryKey* found = nullptr;
+    const DWORD status = OpenForRead(key, KEY_QUERY_VALUE, store, found);
+    if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
+    if (index >= found->values.size()) return ERROR_NO_MORE_ITEMS;
+    const RegistryValue& value = found->values[index];
+    const DWORD copied = CopyName(value.name, valueName, valueNameLength);
+    if (copied != ERROR_SUCCESS) return static_cast<LSTATUS>(copied);
+    return static_cast<LSTATUS>(CopyData(value, type, data, dataSize));
+  });
 }
