@@ -1,6 +1,7 @@
 #include "platform/System.h"
 
 #include <dirent.h>
+#include <sys/utsname.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -155,4 +156,25 @@ void WINAPI Sleep(DWORD milliseconds) {
   timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
   while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
   }
+}
+
+BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
+  if (info == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  *info = OSVERSIONINFOA{sizeof(OSVERSIONINFOA), 0, 0, 0, VER_PLATFORM_WIN32_NT, {}};
+  utsname system{};
+  if (uname(&system) == 0) {
+    unsigned numbers[3] = {};
+    std::sscanf(system.release, "%u.%u.%u", &numbers[0], &numbers[1], &numbers[2]);
+    info->dwMajorVersion = numbers[0];
+    info->dwMinorVersion = numbers[1];
+    info->dwBuildNumber = numbers[2];
+  }
+  return TRUE;
 }

@@ -11,6 +11,24 @@ constexpr DWORD PROCESSOR_AMD_X8664 = 8664;
 
 constexpr DWORD INFINITE = 0xFFFFFFFF;
 
+constexpr DWORD VER_PLATFORM_WIN32s = 0;
+constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+
+struct OSVERSIONINFOA {
+  DWORD dwOSVersionInfoSize;  // set by the caller to sizeof(OSVERSIONINFOA)
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  CHAR szCSDVersion[128];
+};
+using LPOSVERSIONINFOA = OSVERSIONINFOA*;
+
+// The platform is of the NT family; the version numbers are the running kernel's release
+// numbers (major.minor.patch). A wrong structure size fails with ERROR_INSUFFICIENT_BUFFER.
+BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info);
+
 struct SYSTEM_INFO {
   union {
     DWORD dwOemId;
