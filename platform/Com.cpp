@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/BuiltinClasses.h"
 #include "platform/GuidText.h"
 #include "platform/Registry.h"
 
@@ -70,13 +71,15 @@ HRESULT ServerPath(REFCLSID clsid, std::string& path) {
   return type == REG_SZ && !path.empty() ? S_OK : REGDB_E_CLASSNOTREG;
 }
 
-// DllGetClassObject of the library at path, loading it on first use.
+// DllGetClassObject of the library at path, loading it on first use. The library is loaded
+// without the lock held: its initialisation may itself create objects.
 HRESULT ServerEntry(const std::string& path, LPFNGETCLASSOBJECT& entry) {
-  const std::lock_guard hold(modulesLock);
-  auto& modules = LoadedModules();
-  if (const auto it = modules.find(path); it != modules.end()) {
-    entry = it->second;
-    return S_OK;
+  {
+    const std::lock_guard hold(modulesLock);
+    if (const auto it = LoadedModules().find(path); it != LoadedModules().end()) {
+      entry = it->second;
+      return S_OK;
+    }
   }
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) return CO_E_DLLNOTFOUND;
@@ -85,7 +88,8 @@ HRESULT ServerEntry(const std::string& path, LPFNGETCLASSOBJECT& entry) {
     dlclose(module);
     return CO_E_ERRORINDLL;
   }
-  modules[path] = entry;
+  const std::lock_guard hold(modulesLock);
+  LoadedModules().emplace(path, entry);
   return S_OK;
 }
 
@@ -96,6 +100,11 @@ HRESULT GetClassObject(REFCLSID clsid, DWORD context, REFIID riid, LPVOID* objec
     return hr;
   }
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+  if (IClassFactory* builtin = tarnwick::platform::BuiltinClassObject(clsid)) {
+    const HRESULT hr = builtin->QueryInterface(riid, object);
+    builtin->Release();
+    return hr;
+  }
   std::string path;
   HRESULT hr = ServerPath(clsid, path);
   LPFNGETCLASSOBJECT entry = nullptr;

@@ -4,7 +4,7 @@
 //
 // CoCreateInstance looks for a class in three places, in this order: class objects that the
 // process registered with CoRegisterClassObject; the classes built into this layer (the
-// media detector); and in-process servers registered under
+// media detector, CLSID_MediaDet); and in-process servers registered under
 // HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32, whose default value is the path of a shared
 // library. Such a library is loaded once with dlopen and asked for the class object through
 // its exported DllGetClassObject; it stays loaded for the life of the process. Apartments
