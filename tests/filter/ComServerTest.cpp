@@ -75,6 +75,7 @@ TEST_F(ComServer, ServesClassFactoriesForItsClassesOnly) {
   } cases[] = {
       {"filter factory", CLSID_AnalysisFilter, IID_IClassFactory, S_OK},
       {"filter unknown", CLSID_AnalysisFilter, IID_IUnknown, S_OK},
+      {"page factory", CLSID_AnalysisPropertyPage, IID_IClassFactory, S_OK},
       {"other interface", CLSID_AnalysisFilter, IID_IDispatch, E_NOINTERFACE},
       {"other class", unknownClass, IID_IClassFactory, CLASS_E_CLASSNOTAVAILABLE},
   };
@@ -114,6 +115,10 @@ TEST_F(ComServer, RegistersBothClassesAndTheFilterThenRemovesThem) {
   EXPECT_EQ(Value(filterKey, nullptr), "Quillmark Lumetra Filter");
   EXPECT_EQ(Value(filterKey + "\\InprocServer32", nullptr), TARNWICK_MODULE);
   EXPECT_EQ(Value(filterKey + "\\InprocServer32", "ThreadingModel"), "Both");
+  const std::string pageKey = "CLSID\\" + GuidText(CLSID_AnalysisPropertyPage);
+  EXPECT_EQ(Value(pageKey, nullptr), "Quillmark Lumetra Filter Properties");
+  EXPECT_EQ(Value(pageKey + "\\InprocServer32", nullptr), TARNWICK_MODULE);
+  EXPECT_EQ(Value(pageKey + "\\InprocServer32", "ThreadingModel"), "Both");
 
   const auto filters = Listed();
   ASSERT_EQ(filters.size(), 1u);
@@ -133,6 +138,7 @@ TEST_F(ComServer, RegistersBothClassesAndTheFilterThenRemovesThem) {
 
   ASSERT_EQ(Call("DllUnregisterServer"), S_OK);
   EXPECT_EQ(Value(filterKey, nullptr), "<no key>");
+  EXPECT_EQ(Value(pageKey, nullptr), "<no key>");
   EXPECT_TRUE(Listed().empty());
 }
 
