@@ -1,6 +1,6 @@
 #include "filter/base/AMThread.h"
 
-#include <system_error>
+#include <exception>
 
 #include "platform/ErrorCodes.h"
 
@@ -10,7 +10,7 @@ BOOL CAMThread::Create() {
   if (thread_.joinable()) return FALSE;
   try {
     thread_ = std::thread([this] { ThreadProc(); });
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {
     return FALSE;
   }
   return TRUE;

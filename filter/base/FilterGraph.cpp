@@ -1,7 +1,6 @@
 #include "filter/base/FilterGraph.h"
 
 #include <chrono>
-#include <functional>
 #include <new>
 
 #include "filter/base/EnumInterfaces.h"
@@ -231,7 +230,9 @@ HRESULT CFilterGraph::Run() {
     const HRESULT hr = Pause();
     if (FAILED(hr)) return hr;
   }
-  for (IBaseFilter* filter : DownstreamFirst()) {
+  std::vector<IBaseFilter*> order;
+  if (!DownstreamFirst(order)) return E_OUTOFMEMORY;
+  for (IBaseFilter* filter : order) {
     const HRESULT hr = filter->Run(0);
     if (FAILED(hr)) {
       Stop();
@@ -256,7 +257,9 @@ HRESULT CFilterGraph::Pause() {
     errorEvent_ = 0;
     error_ = S_OK;
   }
-  for (IBaseFilter* filter : DownstreamFirst()) {
+  std::vector<IBaseFilter*> order;
+  if (!DownstreamFirst(order)) return E_OUTOFMEMORY;
+  for (IBaseFilter* filter : order) {
     const HRESULT hr = filter->Pause();
     if (FAILED(hr)) {
       Stop();
@@ -279,9 +282,16 @@ HRESULT CFilterGraph::Stop() {
     eventsChanged_.notify_all();
   }
   HRESULT result = S_OK;
-  for (IBaseFilter* filter : DownstreamFirst()) {
+  std::vector<IBaseFilter*> order;
+  const auto stop = [&result](IBaseFilter* filter) {
     const HRESULT hr = filter->Stop();
     if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+  };
+  if (DownstreamFirst(order)) {
+    for (IBaseFilter* filter : order) stop(filter);
+  } else {
+    // Stopping cannot wait for memory: in the order they were added, then.
+    for (const Entry& entry : filters_) stop(entry.filter);
   }
   state_ = State_Stopped;
   return result;
@@ -319,38 +329,43 @@ HRESULT CFilterGraph::RuntimeError() {
   return error_;
 }
 
-std::vector<IBaseFilter*> CFilterGraph::DownstreamFirst() {
-  std::vector<IBaseFilter*> order;
-  std::vector<bool> placed(filters_.size(), false);
-  auto isPlaced = [&](IBaseFilter* filter) {
-    for (size_t i = 0; i < filters_.size(); ++i) {
-      if (filters_[i].filter == filter) return static_cast<bool>(placed[i]);
+bool CFilterGraph::DownstreamFirst(std::vector<IBaseFilter*>& order) {
+  try {
+    order.clear();
+    order.reserve(filters_.size());
+    std::vector<bool> placed(filters_.size(), false);
+    auto isPlaced = [&](IBaseFilter* filter) {
+      for (size_t i = 0; i < filters_.size(); ++i) {
+        if (filters_[i].filter == filter) return static_cast<bool>(placed[i]);
+      }
+      return true;  // outside the graph: nothing to wait for
+    };
+    while (order.size() < filters_.size()) {
+      bool progress = false;
+      for (size_t i = 0; i < filters_.size(); ++i) {
+        if (placed[i]) continue;
+        bool ready = true;
+        ForEachPin(filters_[i].filter, [&](IPin* pin, PIN_DIRECTION direction) {
+          if (direction != PINDIR_OUTPUT) return;
+          IBaseFilter* downstream = PeerFilter(pin);
+          if (downstream != nullptr && !isPlaced(downstream)) ready = false;
+        });
+        if (!ready) continue;
+        placed[i] = true;
+        order.push_back(filters_[i].filter);
+        progress = true;
+      }
+      if (progress) continue;
+      // A loop of connections: take the rest as they come.
+      for (size_t i = 0; i < filters_.size(); ++i) {
+        if (!placed[i]) order.push_back(filters_[i].filter);
+        placed[i] = true;
+      }
     }
-    return true;  // outside the graph: nothing to wait for
-  };
-  while (order.size() < filters_.size()) {
-    bool progress = false;
-    for (size_t i = 0; i < filters_.size(); ++i) {
-      if (placed[i]) continue;
-      bool ready = true;
-      ForEachPin(filters_[i].filter, [&](IPin* pin, PIN_DIRECTION direction) {
-        if (direction != PINDIR_OUTPUT) return;
-        IBaseFilter* downstream = PeerFilter(pin);
-        if (downstream != nullptr && !isPlaced(downstream)) ready = false;
-      });
-      if (!ready) continue;
-      placed[i] = true;
-      order.push_back(filters_[i].filter);
-      progress = true;
-    }
-    if (progress) continue;
-    // A loop of connections: take the rest as they come.
-    for (size_t i = 0; i < filters_.size(); ++i) {
-      if (!placed[i]) order.push_back(filters_[i].filter);
-      placed[i] = true;
-    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  return order;
 }
 
 bool CFilterGraph::Contains(IBaseFilter* filter) const {
@@ -384,7 +399,8 @@ HRESULT CFilterGraph::StreamSeeking(REFIID iid, void** seeking) {
   return E_NOTIMPL;
 }
 
-HRESULT CFilterGraph::Reposition(const std::function<HRESULT()>& seek) {
+template <class Seek>
+HRESULT CFilterGraph::Reposition(Seek seek) {
   const CAutoLock hold(&lock_);
   const FILTER_STATE before = state_;
   // Through a stop, so that nothing of the old stream arrives after the seek and the

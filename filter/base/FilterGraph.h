@@ -12,7 +12,6 @@
 // stream plays anew from there.
 
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -75,13 +74,15 @@ class CFilterGraph final : public CUnknown, public IFilterGraph, public IMediaEv
   };
 
   CFilterGraph();
-  std::vector<IBaseFilter*> DownstreamFirst();
+  // The filters with every filter before those upstream of it; false when memory runs out.
+  bool DownstreamFirst(std::vector<IBaseFilter*>& order);
   bool Contains(IBaseFilter* filter) const;
   size_t CountRenderers();
   // The seeking interface (iid) of the stream, with a reference taken.
   HRESULT StreamSeeking(REFIID iid, void** seeking);
   // Runs a seek of the start position, with the graph stopped meanwhile.
-  HRESULT Reposition(const std::function<HRESULT()>& seek);
+  template <class Seek>
+  HRESULT Reposition(Seek seek);
   void DetachAll();
 
   CCritSec lock_;
