@@ -71,8 +71,9 @@ HRESULT CheckVideoType(const AM_MEDIA_TYPE& type) noexcept {
   // engine's rows.
   if (yuy2 && visible.width % 2 != 0) return VFW_E_TYPE_NOT_ACCEPTED;
 
+  // Row bytes reach 2^44 and rows 2^31: compared by division, so the product cannot overflow.
   const int64_t stride = RowBytes(header->biBitCount, header->biWidth);
-  if (stride * rows > INT32_MAX) return VFW_E_TYPE_NOT_ACCEPTED;
+  if (stride != 0 && rows > INT32_MAX / stride) return VFW_E_TYPE_NOT_ACCEPTED;
   return S_OK;
 }
 

@@ -72,6 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return VideoType(MEDIASUBTYPE_RGB32, 352, -288, 32, FORMAT_VideoInfo, {0, 0, 352, 300}); },
                  false},
         TypeCase{"BufferBeyond32Bits", [] { return Rgb32(30000, 30000); }, false},
+        // Row bytes times rows beyond even 64 bits.
+        TypeCase{"BufferBeyond64Bits",
+                 [] {
+                   VideoType t = Yuy2();
+                   t.Header().biWidth = 2147483646;
+                   t.Header().biHeight = 1000000;
+                   t.Header().biBitCount = 65535;
+                   return t;
+                 },
+                 false},
         TypeCase{"OddYuy2Width", [] { return Yuy2(351, 288); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
