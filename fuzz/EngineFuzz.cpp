@@ -6,117 +6,27 @@
 // Input: format selector, width and height (int16 each, folded into -640..640), row order;
 // then operations, each an opcode byte and its operands.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <span>
 
 #include "engine/AnalysisEngine.h"
-#include "engine/AnalysisSink.h"
 #include "engine/PixelFormat.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
-
-#define FUZZ_CHECK(condition)                                              \
-  do {                                                                     \
-    if (!(condition)) {                                                    \
-      std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                        \
-    }                                                                      \
-  } while (false)
+#include "fuzz/ReadingSink.h"
+#include "fuzz/ResultChecks.h"
 
 namespace {
 
-// Reads every entry it is sent, so that a series shorter than its count is caught.
-class ReadingSink final : public AnalysisSink {
- public:
-  int32_t QueryInterface(const InterfaceId&, void** object) override {
-    *object = nullptr;
-    return static_cast<int32_t>(0x80004002);
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  int32_t Reserved3() override { return 0; }
-  int32_t Reserved4() override { return 0; }
-  int32_t Reserved5() override { return 0; }
-  int32_t Reserved6() override { return 0; }
-  int32_t Reserved7() override { return 0; }
-  int32_t Reserved8() override { return 0; }
-  int32_t Reserved9() override { return 0; }
-  int32_t Reserved10() override { return 0; }
-  int32_t Reserved11() override { return 0; }
-  int32_t Reserved12() override { return 0; }
-  int32_t Reserved13() override { return 0; }
-  int32_t PutMark(uint32_t, int32_t, int64_t time, int32_t value) override {
-    checksum_ = checksum_ + static_cast<uint64_t>(time) + static_cast<uint32_t>(value);
-    return 0;
-  }
-  int32_t PutSeries(uint32_t, int32_t, int32_t count, const SeriesEntry* entries) override {
-    FUZZ_CHECK(count >= 0);
-    FUZZ_CHECK(count == 0 || entries != nullptr);
-    for (int32_t i = 0; i < count; ++i) {
-      checksum_ = checksum_ + static_cast<uint64_t>(entries[i].time) + static_cast<uint32_t>(entries[i].value);
-    }
-    return 0;
-  }
-
- private:
-  volatile uint64_t checksum_ = 0;
-};
-
 int32_t FoldSize(int16_t raw) { return raw % 641; }
 
-void CheckCounts(const ResultStore& store) {
-  FUZZ_CHECK(store.segmentCount == store.segments.size());
-  for (const AnalysisResult& segment : store.segments) {
-    FUZZ_CHECK(segment.frameCount == segment.frames.size());
-    FUZZ_CHECK(segment.shotCount == segment.shots.size());
-    for (const ShotRecord& shot : segment.shots) {
-      FUZZ_CHECK(shot.flashCount == shot.flashes.size());
-      FUZZ_CHECK(shot.unstableCount == shot.unstableFrames.size());
-    }
-  }
-}
-
-void CheckFinished(const AnalysisResult& segment) {
-  int32_t next = 0;
-  for (const ShotRecord& shot : segment.shots) {
-    FUZZ_CHECK(shot.firstFrame == next);
-    FUZZ_CHECK(shot.lastFrame >= shot.firstFrame);
-    FUZZ_CHECK(shot.frameCount == shot.lastFrame - shot.firstFrame + 1);
-    for (const int32_t flash : shot.flashes) FUZZ_CHECK(flash >= 0 && flash < shot.frameCount);
-    int32_t previous = -1;
-    for (const int32_t unstable : shot.unstableFrames) {
-      FUZZ_CHECK(unstable > previous && unstable < shot.frameCount);
-      FUZZ_CHECK(segment.frames[shot.firstFrame + unstable].isUnstable == 1);
-      previous = unstable;
-    }
-    next = shot.lastFrame + 1;
-  }
-  FUZZ_CHECK(next == segment.frameCount);
-  for (const FrameRecord& frame : segment.frames) {
-    FUZZ_CHECK(frame.isCut <= 1 && frame.isUnstable <= 1);
-    FUZZ_CHECK(frame.motionClass >= 0 && frame.motionClass <= 2);
-    FUZZ_CHECK(frame.meanLuma >= 0 && frame.meanLuma <= 255);
-    FUZZ_CHECK(frame.motionSum >= 0 && frame.motionSum <= 50000);
-  }
-}
-
-// Writes one frame: a level plus a repeating pattern, in grey and in the raw format.
+// Writes one frame, in grey and in the raw format.
 void WriteFrame(CAnalysisEngine& engine, uint8_t level, std::span<const uint8_t> pattern) {
   const std::size_t pixels = static_cast<std::size_t>(engine.Width()) * engine.Height();
-  const std::size_t rawBytes =
-      pixels * (engine.PixelFormat() == kFourccRgb32 ? 4 : engine.PixelFormat() == kFourccYuy2 ? 2 : 0);
-  uint8_t* grey = engine.CurrentGrey();
-  uint8_t* raw = engine.RawFrameBuffer();
-  if (pattern.empty()) {
-    std::memset(grey, level, pixels);
-    if (raw != nullptr) std::memset(raw, level, rawBytes);
-    return;
-  }
-  for (std::size_t i = 0; i < pixels; ++i) grey[i] = static_cast<uint8_t>(level + pattern[i % pattern.size()]);
-  if (raw != nullptr) {
-    for (std::size_t i = 0; i < rawBytes; ++i) raw[i] = static_cast<uint8_t>(level + pattern[i % pattern.size()]);
-  }
+  FillFromPattern({engine.CurrentGrey(), pixels}, level, pattern);
+  const uint32_t format = engine.PixelFormat();
+  const std::size_t rawBytes = pixels * (format == kFourccRgb32 ? 4 : format == kFourccYuy2 ? 2 : 0);
+  if (engine.RawFrameBuffer() != nullptr) FillFromPattern({engine.RawFrameBuffer(), rawBytes}, level, pattern);
 }
 
 void Frames(CAnalysisEngine& engine, FuzzInput& in) {

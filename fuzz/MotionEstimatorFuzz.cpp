@@ -10,22 +10,14 @@
 // macroblocks, picture size, search range, allocation and skip-test switches, number of
 // runs; per run: a pattern and the displacement between the two frames.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
 #include "motion/MotionEstimator.h"
-
-#define FUZZ_CHECK(condition)                                                             \
-  do {                                                                                    \
-    if (!(condition)) {                                                                   \
-      std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                       \
-    }                                                                                     \
-  } while (false)
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Runs a fuzz target's entry point once on every file of the folders named on the command
-// line (a missing folder holds nothing), so that ctest checks the kept inputs of every
+// Runs a fuzz target's entry point once on every file named on the command line and every
+// file of the folders named there (a missing folder holds nothing), so that ctest checks the kept inputs of every
 // target without the fuzzer. A fault in the target ends the program as it would the fuzzer.
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
   std::vector<fs::path> inputs;
   for (int i = 1; i < argc; ++i) {
     std::error_code error;
+    if (fs::is_regular_file(argv[i], error)) {
+      inputs.emplace_back(argv[i]);
+      continue;
+    }
     for (const auto& entry : fs::directory_iterator(argv[i], error)) {
       if (entry.is_regular_file()) inputs.push_back(entry.path());
     }
