@@ -1,6 +1,7 @@
 #include "filter/ControlInterface.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -29,9 +30,11 @@ bool ToAnsi(LPCWSTR path, char (&ansi)[kAnsiPathBytes]) noexcept {
 
 // The rate of frameCount frames over the segment's span. Whole seconds are counted, as
 // hosts have always seen it; a segment shorter than one second takes its exact span
-// instead, and a segment without a span has no rate.
+// instead, and a segment without a span has no rate. The times are the host's, taken
+// unchecked: their difference wraps around, as in the export, instead of overflowing.
 float SegmentFrameRate(const AnalysisResult& segment) noexcept {
-  const REFERENCE_TIME span = segment.stopTime - segment.startTime;
+  const auto span = static_cast<REFERENCE_TIME>(static_cast<uint64_t>(segment.stopTime) -
+                                                static_cast<uint64_t>(segment.startTime));
   const REFERENCE_TIME wholeSeconds = span / kUnitsPerSecond;
   if (wholeSeconds != 0) return static_cast<float>(segment.frameCount) / static_cast<float>(wholeSeconds);
   if (span == 0) return 0.0f;

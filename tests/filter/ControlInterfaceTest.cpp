@@ -243,6 +243,7 @@ struct RateCase {
   int frames;
   float hostRate;
   float expected;
+  REFERENCE_TIME start = 0;
 };
 
 void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
@@ -252,7 +253,7 @@ class ExportedFrameRate : public ControlTest, public ::testing::WithParamInterfa
 TEST_P(ExportedFrameRate, FollowsTheSegmentUnlessTheHostGaveOne) {
   const RateCase& c = GetParam();
   control_->SetFrameRate(c.hostRate);
-  control_->BeginSegment(0, c.stop);
+  control_->BeginSegment(c.start, c.stop);
   for (int i = 0; i < c.frames; ++i) Segment()->AddFrame(FrameRecord{});
 
   EXPECT_EQ(control_->ExportResults(), S_OK) << "no sink is set";
@@ -265,7 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"WholeSecondsCounted", 25'000'000, 50, 0.0f, 25.0f},  // 2.5 s count as 2
                       RateCase{"UnderOneSecond", 5'000'000, 12, 0.0f, 24.0f},
                       RateCase{"NoSpan", 0, 3, 0.0f, 0.0f},
-                      RateCase{"HostRateKept", 100'000'000, 250, 29.97f, 29.97f}),
+                      RateCase{"HostRateKept", 100'000'000, 250, 29.97f, 29.97f},
+                      // Ten seconds whose end lies past the 64-bit range: the span wraps around.
+                      RateCase{"SpanPastThe64BitRange", INT64_MIN + 99'999'999, 250, 0.0f, 25.0f, INT64_MAX}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlTest, ExportReachesTheSinkWithItsCookieAndFrameTimes) {
