@@ -1,0 +1,41 @@
+// Converts decoded pictures to the packed formats the filter takes: YUY2, or RGB32 with
+// the first row on top. The conversion is split in slices over several threads.
+#pragma once
+
+#include <cstdint>
+
+struct AVFrame;
+struct SwsContext;
+
+class FrameConverter {
+ public:
+  // Output of width x height pixels in the four-character format "YUY2" or "RG32".
+  FrameConverter(int32_t width, int32_t height, uint32_t fourcc, int threads);
+  ~FrameConverter();
+  FrameConverter(const FrameConverter&) = delete;
+  FrameConverter& operator=(const FrameConverter&) = delete;
+
+  // Bytes per output row; rows follow each other with no gap.
+  int32_t Stride() const { return stride_; }
+  int32_t ImageSize() const { return stride_ * height_; }
+
+  // Converts into out (ImageSize() bytes). A picture of another size or format than the
+  // last one is scaled to the output size. False when the conversion cannot be set up.
+  bool Convert(const AVFrame* picture, uint8_t* out);
+
+ private:
+  bool Configure(const AVFrame* picture);
+
+  int32_t width_;
+  int32_t height_;
+  int outputFormat_;
+  int32_t stride_;
+  int threads_;
+  AVFrame* target_;  // wraps the caller's buffer during a conversion
+  SwsContext* context_ = nullptr;
+  int sourceWidth_ = 0;
+  int sourceHeight_ = 0;
+  int sourceFormat_ = -1;
+  int sourceColourSpace_ = -1;
+  int sourceRange_ = -1;
+};
