@@ -30,7 +30,7 @@ int32_t CAnalysisEngine::SetFrameSize(int32_t width, int32_t height) noexcept {
   store_.height = height;
   store_.blockColumns = (width + 15) >> 4;
   store_.blockRows = (height + 15) >> 4;
-  return 0;  // the face image's creation result once the face detector is a member
+  return faceDetector_.CreateImage(width, height);
 }
 
 void CAnalysisEngine::Prepare() noexcept {

@@ -12,6 +12,7 @@
 #include "engine/AnalysisParams.h"
 #include "engine/CutDetector.h"
 #include "engine/ResultModel.h"
+#include "faces/FaceDetector.h"
 
 class AnalysisSink;
 
@@ -95,6 +96,9 @@ class CAnalysisEngine {
 
   const CutDetector& Detector() const noexcept { return cutDetector_; }
 
+  // Looks for faces on sampled frames; its face image has the working size.
+  const FaceDetector& FaceDetection() const noexcept { return faceDetector_; }
+
  private:
   void ReleaseBuffers() noexcept;
   void SwapBuffers() noexcept;
@@ -102,6 +106,7 @@ class CAnalysisEngine {
 
   AnalysisParams params_;
   bool bottomUp_ = false;
+  FaceDetector faceDetector_;
   CutDetector cutDetector_;
 
   const uint8_t* rawFrame_ = nullptr;

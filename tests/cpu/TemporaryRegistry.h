@@ -1,0 +1,32 @@
+// Points the registry at a file of this test's own, so that no value of the machine's
+// registry steers the processor type, and starts every test from a zeroed record.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "cpu/CpuInfo.h"
+
+class TemporaryRegistry : public testing::Test {
+ protected:
+  void SetUp() override {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+    for (char& c : name)
+      if (c == '/') c = '_';  // parameterised names
+    path_ = testing::TempDir() + "tarnwick-cpu-" + name + ".reg";
+    std::remove(path_.c_str());
+    setenv("TARNWICK_REGISTRY", path_.c_str(), 1);
+    g_cpuInfo = {};
+  }
+
+  void TearDown() override {
+    std::remove(path_.c_str());
+    unsetenv("TARNWICK_REGISTRY");
+  }
+
+  std::string path_;
+};

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "EngineTestSupport.h"
+
+namespace {
+
+// Frames of 512 x 512 showing a portrait with one frontal face (astronaut.png, a sample
+// photograph of an image-processing library: Debian python3-skimage), or black.
+constexpr int32_t kSize = 512;
+
+cv::Mat Portrait() {
+  return cv::imread(std::string(SAMPLE_PHOTOS) + "/astronaut.png", cv::IMREAD_COLOR);
+}
+
+std::vector<uint8_t> Rgb32(const cv::Mat& picture, bool lastRowFirst) {
+  cv::Mat bgra;
+  cv::cvtColor(picture, bgra, cv::COLOR_BGR2BGRA);
+  if (lastRowFirst) cv::flip(bgra, bgra, 0);
+  return std::vector<uint8_t>(bgra.datastart, bgra.dataend);
+}
+
+// Full-range YCbCr, each pair of pixels taking the chroma of its first.
+std::vector<uint8_t> Yuy2(const cv::Mat& picture) {
+  cv::Mat ycrcb;
+  cv::cvtColor(picture, ycrcb, cv::COLOR_BGR2YCrCb);
+  std::vector<uint8_t> frame;
+  for (int y = 0; y < ycrcb.rows; ++y) {
+    for (int x = 0; x < ycrcb.cols; x += 2) {
+      const cv::Vec3b first = ycrcb.at<cv::Vec3b>(y, x);
+      const cv::Vec3b second = ycrcb.at<cv::Vec3b>(y, x + 1);
+      frame.insert(frame.end(), {first[0], first[2], second[0], first[1]});
+    }
+  }
+  return frame;
+}
+
+void PrepareEngine(CAnalysisEngine& engine, uint32_t fourcc, bool bottomUp = false) {
+  engine.SetPixelFormat(fourcc);
+  engine.SetBottomUp(bottomUp);
+  ASSERT_EQ(engine.SetFrameSize(kSize, kSize), 0);
+  engine.Prepare();
+  ASSERT_NE(engine.RawFrameBuffer(), nullptr);
+}
+
+void AnalyzeRaw(CAnalysisEngine& engine, const std::vector<uint8_t>& frame) {
+  std::memcpy(engine.RawFrameBuffer(), frame.data(), frame.size());
+  Feed(engine, 80);
+}
+
+std::vector<float> Ratios(const CAnalysisEngine& engine) {
+  std::vector<float> ratios;
+  for (const FrameRecord& r : engine.CurrentSegment()->frames) ratios.push_back(r.faceAreaRatio);
+  return ratios;
+}
+
+TEST(FaceStage, SamplesEveryIntervalAndHoldsASuccess) {
+  const std::vector<uint8_t> face = Rgb32(Portrait(), false);
+  const std::vector<uint8_t> black(face.size(), 0);
+  CAnalysisEngine engine;
+  PrepareEngine(engine, kFourccRgb32);
+  engine.BeginSegment(0, 0);
+  // The face is shown on every frame but 16, 31 and 46: only sampled frames measure it,
+  // 16 and 31 hold the success of 1, 46 detects again and misses, so 61 detects again.
+  const std::set<int> blackFrames = {16, 31, 46};
+  for (int k = 0; k < 62; ++k) AnalyzeRaw(engine, blackFrames.count(k) ? black : face);
+
+  const std::vector<float> ratios = Ratios(engine);
+  const float found = ratios[1];
+  EXPECT_GT(found, 0.02f);
+  EXPECT_EQ(found, FaceAreaRatio(engine.FaceDetection().Faces(), kSize, kSize));
+  for (int k = 0; k < 62; ++k) {
+    const bool measured = k == 1 || k == 16 || k == 31 || k == 61;
+    EXPECT_EQ(ratios[k], measured ? found : 0.0f) << "record " << k;
+  }
+}
+
+TEST(FaceStage, IntervalChoosesTheFaceFrames) {
+  const std::vector<uint8_t> face = Rgb32(Portrait(), false);
+  struct Case {
+    int32_t interval;
+    std::set<int> faceFrames;  // of records 0 to 9
+  };
+  const Case cases[] = {{1, {}}, {2, {1, 3, 5, 7, 9}}, {4, {1, 5, 9}}, {15, {1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interval);
+    CAnalysisEngine engine;
+    AnalysisParams params;
+    params.faceInterval = c.interval;
+    params.faceHold = 0;
+    engine.SetParameters(params);
+    PrepareEngine(engine, kFourccRgb32);
+    engine.BeginSegment(0, 0);
+    for (int k = 0; k < 10; ++k) AnalyzeRaw(engine, face);
+    const std::vector<float> ratios = Ratios(engine);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(ratios[k] > 0, c.faceFrames.count(k) == 1) << k;
+  }
+}
+
+TEST(FaceStage, ResetEndsTheHoldANewSegmentKeepsIt) {
+  const std::vector<uint8_t> face = Rgb32(Portrait(), false);
+  const std::vector<uint8_t> black(face.size(), 0);
+  CAnalysisEngine engine;
+  PrepareEngine(engine, kFourccRgb32);
+  engine.BeginSegment(0, 0);
+  AnalyzeRaw(engine, face);
+  AnalyzeRaw(engine, face);
+  const float found = Ratios(engine)[1];
+  ASSERT_GT(found, 0.0f);
+
+  engine.BeginSegment(0, 0);
+  AnalyzeRaw(engine, black);
+  AnalyzeRaw(engine, black);
+  EXPECT_EQ(Ratios(engine)[1], found) << "held across segments";
+
+  engine.Reset();
+  engine.BeginSegment(0, 0);
+  AnalyzeRaw(engine, black);
+  AnalyzeRaw(engine, black);
+  EXPECT_EQ(Ratios(engine)[1], 0.0f) << "held after a reset";
+}
+
+TEST(FaceStage, PictureFormatsAndRowOrder) {
+  const cv::Mat portrait = Portrait();
+  struct Case {
+    const char* name;
+    uint32_t fourcc;
+    bool bottomUp;
+    std::vector<uint8_t> frame;
+    bool faceFound;
+  };
+  const Case cases[] = {
+      {"RGB32 first row first", kFourccRgb32, false, Rgb32(portrait, false), true},
+      {"RGB32 bottom-up", kFourccRgb32, true, Rgb32(portrait, true), true},
+      {"RGB32 first row first read as bottom-up", kFourccRgb32, true, Rgb32(portrait, false),
+       false},
+      {"YUY2", kFourccYuy2, false, Yuy2(portrait), true},
+      {"YUY2 is never flipped", kFourccYuy2, true, Yuy2(portrait), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAnalysisEngine engine;
+    PrepareEngine(engine, c.fourcc, c.bottomUp);
+    engine.BeginSegment(0, 0);
+    AnalyzeRaw(engine, c.frame);
+    AnalyzeRaw(engine, c.frame);
+    EXPECT_EQ(Ratios(engine)[1] > 0.02f, c.faceFound);
+  }
+}
+
+TEST(FaceStage, FrameSizeMakesTheFaceImage) {
+  CAnalysisEngine engine;
+  EXPECT_EQ(engine.FaceDetection().ImageWidth(), 0);
+  EXPECT_EQ(engine.SetFrameSize(352, 288), 0);
+  EXPECT_EQ(engine.FaceDetection().ImageWidth(), 352);
+  EXPECT_EQ(engine.FaceDetection().ImageHeight(), 288);
+
+  CAnalysisEngine oversized;
+  EXPECT_EQ(oversized.SetFrameSize(40000, 40000), -1);
+  EXPECT_EQ(oversized.FaceDetection().ImageData(), nullptr);
+}
+
+}  // namespace

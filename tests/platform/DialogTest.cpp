@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Dialog.h"
+#include "platform/DialogTemplate.h"
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
+#include "platform/Resources.h"
+
+namespace {
+
+using tarnwick::platform::DialogTemplate;
+
+constexpr WORD dialogId = 101;
+constexpr int checkBoxId = 1001;
+
+// A property page's dialog: a line of text and a check box.
+DialogTemplate PageTemplate() {
+  DialogTemplate page(WS_CHILD | DS_SETFONT, 0, 0, 164, 159, u"", 8, u"MS Sans Serif");
+  page.AddControl(DialogTemplate::Static, u"Parameters:", 0xFFFF, SS_LEFT, 7, 7, 125, 10)
+      .AddControl(DialogTemplate::Button, u"Preview", checkBoxId, BS_AUTOCHECKBOX | WS_TABSTOP, 7, 19, 65, 15);
+  return page;
+}
+
+struct Message {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<Message> received;
+
+INT_PTR CALLBACK RecordingProcedure(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+  received.push_back({message, wParam, lParam});
+  return message == WM_COMMAND ? TRUE : FALSE;
+}
+
+class Dialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    received.clear();
+    const tarnwick::platform::ResourceEntry entry{RT_DIALOG, MAKEINTRESOURCEW(dialogId), page_.Data(), page_.Size()};
+    ASSERT_TRUE(tarnwick::platform::RegisterResources(nullptr, &entry, 1));
+  }
+
+  DialogTemplate page_ = PageTemplate();
+};
+
+TEST_F(Dialogs, ResourceDialogIsBuiltAndInitialised) {
+  HWND dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(dialogId), nullptr, RecordingProcedure, 77);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].message, WM_INITDIALOG);
+  EXPECT_EQ(received[0].lParam, 77);
+  // The focus goes to the first tab stop: the check box.
+  HWND checkBox = GetDlgItem(dialog, checkBoxId);
+  ASSERT_NE(checkBox, nullptr);
+  EXPECT_EQ(reinterpret_cast<HWND>(received[0].wParam), checkBox);
+  EXPECT_EQ(GetParent(checkBox), dialog);
+
+  WCHAR text[32];
+  EXPECT_EQ(GetWindowTextW(GetDlgItem(dialog, -1), text, 32), 11);
+  EXPECT_EQ(std::u16string(text), u"Parameters:");
+  RECT rect{};
+  ASSERT_TRUE(GetWindowRect(dialog, &rect));
+  EXPECT_EQ(rect.right - rect.left, 164 * 6 / 4);
+  EXPECT_EQ(rect.bottom - rect.top, 159 * 13 / 8);
+
+  EXPECT_EQ(SetWindowLongPtrW(dialog, DWLP_USER, 1234), 0);
+  EXPECT_EQ(GetWindowLongPtrW(dialog, DWLP_USER), 1234);
+
+  EXPECT_TRUE(DestroyWindow(dialog));
+  EXPECT_EQ(received.back().message, WM_DESTROY);
+  EXPECT_FALSE(IsWindow(dialog));
+  EXPECT_FALSE(IsWindow(checkBox));
+}
+
+TEST_F(Dialogs, ClickingTheCheckBoxTogglesItAndTellsTheDialog) {
+  HWND dialog = CreateDialogIndirectParamW(nullptr, page_.Data(), nullptr, RecordingProcedure, 0);
+  ASSERT_NE(dialog, nullptr);
+  received.clear();
+  EXPECT_EQ(IsDlgButtonChecked(dialog, checkBoxId), BST_UNCHECKED);
+  ASSERT_TRUE(CheckDlgButton(dialog, checkBoxId, BST_CHECKED));
+  EXPECT_EQ(IsDlgButtonChecked(dialog, checkBoxId), BST_CHECKED);
+  EXPECT_TRUE(received.empty());  // setting the state is not a click
+
+  HWND checkBox = GetDlgItem(dialog, checkBoxId);
+  SendMessageW(checkBox, BM_CLICK, 0, 0);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, checkBoxId), BST_UNCHECKED);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].message, WM_COMMAND);
+  EXPECT_EQ(received[0].wParam, MAKEWPARAM(checkBoxId, BN_CLICKED));
+  EXPECT_EQ(reinterpret_cast<HWND>(received[0].lParam), checkBox);
+
+  // A message sent to the dialog is answered by its procedure.
+  EXPECT_EQ(SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(checkBoxId, BN_CLICKED), 0), TRUE);
+  EXPECT_FALSE(CheckDlgButton(dialog, 4242, BST_CHECKED));
+  DestroyWindow(dialog);
+}
+
+TEST_F(Dialogs, UnreadableTemplatesCreateNothing) {
+  const tarnwick::platform::ResourceEntry truncated{RT_DIALOG, MAKEINTRESOURCEW(102), page_.Data(),
+                                                    page_.Size() - 8};
+  ASSERT_TRUE(tarnwick::platform::RegisterResources(nullptr, &truncated, 1));
+  EXPECT_EQ(CreateDialogParamW(nullptr, MAKEINTRESOURCEW(102), nullptr, RecordingProcedure, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(CreateDialogParamW(nullptr, MAKEINTRESOURCEW(103), nullptr, RecordingProcedure, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+  EXPECT_TRUE(received.empty());
+}
+
+TEST(StringResources, LoadCopiesAndCutsToTheBuffer) {
+  static const char16_t title[] = u"Tarnwick";
+  const tarnwick::platform::ResourceEntry entry{RT_STRING, MAKEINTRESOURCEW(1), title, 8 * sizeof(char16_t)};
+  ASSERT_TRUE(tarnwick::platform::RegisterResources(nullptr, &entry, 1));
+  WCHAR buffer[16];
+  EXPECT_EQ(LoadStringW(nullptr, 1, buffer, 16), 8);
+  EXPECT_EQ(std::u16string(buffer), u"Tarnwick");
+  EXPECT_EQ(LoadStringW(nullptr, 1, buffer, 5), 4);
+  EXPECT_EQ(std::u16string(buffer), u"Tarn");
+  EXPECT_EQ(LoadStringW(nullptr, 2, buffer, 16), 0);
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+// The class that the small in-process server of the COM tests serves.
+
+#include "platform/Com.h"
+
+struct ITestValue : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetValue(LONG* value) = 0;
+};
+
+inline constexpr IID IID_ITestValue{0x8A1F2C3D, 0x1111, 0x4A5B, {0x9C, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}};
+inline constexpr CLSID CLSID_TestObject{0x8A1F2C3E, 0x2222, 0x4A5B, {0x9C, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}};
+// Registered to the server, which does not serve it.
+inline constexpr CLSID CLSID_NotServed{0x8A1F2C3F, 0x3333, 0x4A5B, {0x9C, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}};
+
+constexpr LONG testObjectValue = 42;
