@@ -51,7 +51,7 @@ void CAnalysisEngine::Prepare() noexcept {
   greyA_ = AllocateBytes(n);
   greyB_ = AllocateBytes(n);
   const int64_t blocks = int64_t{store_.blockColumns} * store_.blockRows;
-  motionVectors_.reset(new (std::nothrow) int32_t[static_cast<std::size_t>(2 * blocks)]());
+  motionVectors_.reset(new (std::nothrow) MotionVector[static_cast<std::size_t>(blocks)]());
   complete = complete && greyA_ && greyB_ && motionVectors_;
 
   if (n >= kHalfModePixels) {
@@ -80,6 +80,10 @@ void CAnalysisEngine::Prepare() noexcept {
   halfPrevious_ = halfB_.get();
   cutDetector_.SetSize(halfWidth_, halfHeight_);
   ConfigureEstimator();
+  if (paddedMode_ && (!paddedA_ || !paddedB_)) {
+    ReleaseBuffers();
+    return;
+  }
   prepared_ = true;
 }
 
@@ -90,8 +94,13 @@ void CAnalysisEngine::ReleaseBuffers() noexcept {
   halfA_.reset();
   halfB_.reset();
   motionVectors_.reset();
+  paddedA_.reset();
+  paddedB_.reset();
+  paddedCurrent_ = paddedPrevious_ = nullptr;
+  estimator_.Free();
   halfWidth_ = halfHeight_ = 0;
   halfMode_ = false;
+  paddedMode_ = false;
 }
 
 void CAnalysisEngine::AnalyzeFrame() noexcept {
@@ -120,10 +129,18 @@ void CAnalysisEngine::AnalyzeFrame() noexcept {
     MeasureFrame(r, currentGrey_, width, height);
   }
 
+  // Every frame gets its padded copy, estimated or not, so that the padded previous
+  // frame is always the frame just before.
+  if (paddedMode_) CopyToPadded(paddedCurrent_, currentGrey_);
+
   // The first frame of a segment is compared with itself.
   if (k == 0) {
     PixelKernels.CopyBytes(previousGrey_, currentGrey_, width * height);
     if (halfMode_) PixelKernels.CopyBytes(halfPrevious_, halfCurrent_, halfWidth_ * halfHeight_);
+    if (paddedMode_) {
+      const MotionGeometry& g = estimator_.Geometry();
+      PixelKernels.CopyBytes(paddedPrevious_, paddedCurrent_, g.stride * g.paddedHeight);
+    }
   }
 
   ShotStep(r);
@@ -135,6 +152,7 @@ void CAnalysisEngine::AnalyzeFrame() noexcept {
 void CAnalysisEngine::SwapBuffers() noexcept {
   std::swap(currentGrey_, previousGrey_);
   if (halfMode_) std::swap(halfCurrent_, halfPrevious_);
+  if (paddedMode_) std::swap(paddedCurrent_, paddedPrevious_);
 }
 
 void CAnalysisEngine::ClearShotState() noexcept {

@@ -13,6 +13,7 @@
 #include "engine/CutDetector.h"
 #include "engine/ResultModel.h"
 #include "faces/FaceDetector.h"
+#include "motion/MotionEstimator.h"
 
 class AnalysisSink;
 
@@ -99,9 +100,17 @@ class CAnalysisEngine {
   // Looks for faces on sampled frames; its face image has the working size.
   const FaceDetector& FaceDetection() const noexcept { return faceDetector_; }
 
+  // The motion estimator and the vectors of the last estimated frame pair
+  // (blockColumns x blockRows, row-major).
+  const CMotionEstimator& Estimator() const noexcept { return estimator_; }
+  const MotionVector* MotionVectors() const noexcept { return motionVectors_.get(); }
+  // The working size is not a multiple of 16, so the estimator reads padded copies.
+  bool PaddedMode() const noexcept { return paddedMode_; }
+
  private:
   void ReleaseBuffers() noexcept;
   void SwapBuffers() noexcept;
+  void CopyToPadded(uint8_t* padded, const uint8_t* grey) const noexcept;
   void ClearShotState() noexcept;
 
   AnalysisParams params_;
@@ -123,8 +132,14 @@ class CAnalysisEngine {
   int32_t halfWidth_ = 0;
   int32_t halfHeight_ = 0;
   bool halfMode_ = false;
-  std::unique_ptr<int32_t[]> motionVectors_;  // (x, y) per macroblock, row-major
-  bool prepared_ = false;                     // every buffer the analysis needs exists
+  std::unique_ptr<MotionVector[]> motionVectors_;  // per macroblock, row-major
+  CMotionEstimator estimator_;
+  std::unique_ptr<uint8_t[]> paddedA_;
+  std::unique_ptr<uint8_t[]> paddedB_;
+  uint8_t* paddedCurrent_ = nullptr;
+  uint8_t* paddedPrevious_ = nullptr;
+  bool paddedMode_ = false;
+  bool prepared_ = false;  // every buffer the analysis needs exists
 
   ResultStore store_;
   AnalysisResult* segment_ = nullptr;

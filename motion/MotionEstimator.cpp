@@ -1,0 +1,217 @@
+#include "motion/MotionEstimator.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr int32_t kMethodPredictiveDiamond = 1;
+constexpr int32_t kRaster = 0;
+constexpr int32_t kCheckerboard = 1;
+constexpr int32_t kFrame = 0;
+constexpr int32_t kFieldAdaptive = 1;
+constexpr int32_t kField = 2;
+constexpr int32_t kSmallPictureLimit = 384 * 288;
+
+struct LevelRow {
+  int32_t kernelIndex;
+  int32_t scanMode;
+};
+
+constexpr LevelRow kSmallPictureLevels[8] = {
+    {3, kCheckerboard}, {3, kCheckerboard}, {3, kCheckerboard}, {0, kCheckerboard},
+    {0, kRaster},       {0, kRaster},       {0, kRaster},       {0, kRaster}};
+constexpr LevelRow kLargePictureLevels[8] = {
+    {4, kCheckerboard}, {3, kCheckerboard}, {3, kCheckerboard}, {3, kCheckerboard},
+    {3, kCheckerboard}, {2, kRaster},       {2, kRaster},       {0, kRaster}};
+
+struct CheckerboardThresholds {
+  uint32_t skip;
+  uint32_t fill;
+};
+
+constexpr CheckerboardThresholds kCheckerboardThresholds[8] = {
+    {2048, 1024}, {2048, 1024}, {2048, 1024}, {2048, 512},
+    {1024, 512},  {8, 4},       {1, 1},       {1, 1}};
+
+void* ZeroedAllocation(size_t bytes) { return std::calloc(1, bytes); }
+
+}  // namespace
+
+int32_t CMotionEstimator::classStructure_ = kFrame;
+
+CMotionEstimator::CMotionEstimator(CostBufferAllocator allocator)
+    : allocator_(allocator ? allocator : ZeroedAllocation) {}
+
+// Releasing here as well keeps an estimator that was never freed from leaking its buffer.
+CMotionEstimator::~CMotionEstimator() { Free(); }
+
+void CMotionEstimator::SetSearchRange(int32_t maximum, int32_t minimum, int32_t aux) {
+  rangeMax = maximum;
+  rangeMin = minimum;
+  auxRange = aux;
+}
+
+void CMotionEstimator::SetFrameSize(int32_t newPaddedWidth, int32_t newPaddedHeight,
+                                    int32_t newWidth, int32_t newHeight) {
+  paddedWidth = newPaddedWidth;
+  paddedHeight = newPaddedHeight;
+  width = newWidth;
+  height = newHeight;
+}
+
+void CMotionEstimator::SetCpuType(int32_t type, bool) { cpuType = type; }
+
+void CMotionEstimator::SetPictureStructure(int32_t structure) { classStructure_ = structure; }
+
+void CMotionEstimator::SetLevel(int32_t newLevel) { level = newLevel; }
+
+void CMotionEstimator::SetYield(bool on) { yield = on; }
+
+void CMotionEstimator::Init() {
+  runCount = 0;
+  structure_ = classStructure_;
+  // A level outside 0..7 would index past the tables; it gets the nearest row.
+  const int32_t row = std::clamp(level, 0, 7);
+  const LevelRow& chosen =
+      width * height <= kSmallPictureLimit ? kSmallPictureLevels[row] : kLargePictureLevels[row];
+  kernelIndex = chosen.kernelIndex;
+  searchMethod = kMethodPredictiveDiamond;
+  scanMode = chosen.scanMode;
+  levelInUse_ = level;
+  yieldInUse_ = yield;
+
+  ranges_.minX = rangeMin;
+  ranges_.maxX = rangeMax;
+  ranges_.minY = structure_ == kField ? rangeMin / 2 : rangeMin;
+  ranges_.maxY = structure_ == kField ? rangeMax / 2 : rangeMax;
+  DeriveGeometry();
+
+  SelectKernels(MotionKernelSetFor(cpuType));
+  if (kernelIndex >= 2) BuildSampleOffsets(offsets_, geometry_.stride);
+  SetupSearch();
+
+  if (structure_ == kFieldAdaptive) {
+    rasterLoop_ = yieldInUse_ ? &CMotionEstimator::RasterFieldAdaptive<true>
+                              : &CMotionEstimator::RasterFieldAdaptive<false>;
+    checkerboardLoop_ = yieldInUse_ ? &CMotionEstimator::CheckerboardFieldAdaptive<true>
+                                    : &CMotionEstimator::CheckerboardFieldAdaptive<false>;
+  } else {
+    // Frame and field pictures run the same loops; only frames have the skip test.
+    const bool skipTest = structure_ == kFrame;
+    rasterLoop_ = yieldInUse_ ? &CMotionEstimator::RasterFrame<true>
+                              : &CMotionEstimator::RasterFrame<false>;
+    if (skipTest)
+      checkerboardLoop_ = yieldInUse_ ? &CMotionEstimator::CheckerboardFrame<true, true>
+                                      : &CMotionEstimator::CheckerboardFrame<false, true>;
+    else
+      checkerboardLoop_ = yieldInUse_ ? &CMotionEstimator::CheckerboardFrame<true, false>
+                                      : &CMotionEstimator::CheckerboardFrame<false, false>;
+  }
+  if (scanMode == kCheckerboard) {
+    skipThreshold_ = kCheckerboardThresholds[row].skip;
+    fillThreshold_ = kCheckerboardThresholds[row].fill;
+  }
+  HoldCostBuffer();
+}
+
+void CMotionEstimator::DeriveGeometry() {
+  MotionGeometry& g = geometry_;
+  g.stride = paddedWidth;
+  g.paddedHeight = paddedHeight;
+  g.width = width;
+  g.height = height;
+  g.offX = (paddedWidth - width) / 2;
+  g.offY = (paddedHeight - height) / 2;
+  g.right = g.offX + width;
+  g.bottom = g.offY + height;
+  g.firstColumn = g.offX / 16;
+  g.lastColumn = (g.offX + width + 15) / 16 - 1;
+  g.firstRow = g.offY / 16;
+  g.lastRow = (g.offY + height + 15) / 16 - 1;
+  g.columns = paddedWidth / 16;
+  g.rows = paddedHeight / 16;
+  g.count = g.columns * g.rows;
+}
+
+void CMotionEstimator::SetupSearch() {
+  const MotionGeometry& g = geometry_;
+  const int32_t step = scanMode == kCheckerboard ? 2 : 1;
+  setup_.left = -step;
+  setup_.top = -step * g.columns;
+  setup_.topRight = -step * g.columns + step;
+  setup_.minX = (g.firstColumn + step) * 16;
+  setup_.maxX = (g.lastColumn - step) * 16;
+  setup_.minY = (g.firstRow + step) * 16;
+  setup_.thresholdHigh = structure_ == kField ? 512 : 1024;
+  setup_.thresholdLow = structure_ == kField ? 256 : 512;
+}
+
+void CMotionEstimator::SelectKernels(const MotionKernelSet& set) {
+  const int32_t slot = std::clamp(kernelIndex, 0, kKernelSlots - 1);
+  UseFrameKernel(set.frame[slot]);
+  UseFieldKernel(set.field[slot]);
+}
+
+void CMotionEstimator::UseFrameKernel(MotionKernel kernel) {
+  frameKernel_ = kernel;
+  frameContext_.state = &kernelStates_[kernel.stateIndex];
+}
+
+void CMotionEstimator::UseFieldKernel(MotionKernel kernel) {
+  fieldKernel_ = kernel;
+  fieldContext_.state = &kernelStates_[kernel.stateIndex];
+}
+
+// A held buffer is kept with its contents; only a grid larger than it was divided for
+// needs a new one, since the arrays would otherwise overlap and run past its end.
+void CMotionEstimator::HoldCostBuffer() {
+  if (costBuffer_ && geometry_.count <= costCapacity_) return;
+  Free();
+  if (geometry_.count <= 0) return;
+  const size_t entries = static_cast<size_t>(geometry_.count);
+  costBuffer_ = static_cast<uint32_t*>(allocator_(entries * kCostArrays * sizeof(uint32_t)));
+  if (!costBuffer_) return;
+  costCapacity_ = geometry_.count;
+  for (int32_t i = 0; i < kCostArrays; ++i) costArrays_[i] = costBuffer_ + i * entries;
+}
+
+void CMotionEstimator::Free() {
+  std::free(costBuffer_);
+  costBuffer_ = nullptr;
+  costCapacity_ = 0;
+  for (uint32_t*& array : costArrays_) array = nullptr;
+}
+
+void CMotionEstimator::BindInputs() {
+  frameContext_.current = fieldContext_.current = inputs.current;
+  frameContext_.reference = fieldContext_.reference = inputs.reference;
+  frameContext_.stride = fieldContext_.stride = geometry_.stride;
+  frameContext_.offsets = fieldContext_.offsets = &offsets_;
+  outputs_ = {inputs.vectors, inputs.bestCost, inputs.zeroCost};
+}
+
+void CMotionEstimator::Run() {
+  ++runCount;
+  BindInputs();
+  // Without a cost buffer the engine's cost outputs do not exist: report no motion.
+  if (!costBuffer_) {
+    WriteZeroVectors();
+    return;
+  }
+  if (scanMode == kRaster)
+    (this->*rasterLoop_)();
+  else if (scanMode == kCheckerboard)
+    (this->*checkerboardLoop_)();
+}
+
+void CMotionEstimator::WriteZeroVectors() {
+  const MotionGeometry& g = geometry_;
+  MotionVector* vectors[] = {inputs.vectors, inputs.field.vectors[0], inputs.field.vectors[1]};
+  for (MotionVector* out : vectors) {
+    if (!out) continue;
+    for (int32_t row = g.firstRow; row <= g.lastRow; ++row)
+      for (int32_t column = g.firstColumn; column <= g.lastColumn; ++column)
+        out[row * g.columns + column] = {0, 0};
+  }
+}
