@@ -1,0 +1,164 @@
+#include "TestFilters.h"
+
+namespace testfilters {
+
+CMediaType VideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount) {
+  CMediaType type(&MEDIATYPE_Video);
+  type.SetSubtype(&subtype);
+  type.SetFormatType(&FORMAT_VideoInfo);
+  VIDEOINFOHEADER info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = bitCount;
+  info.bmiHeader.biSizeImage = static_cast<DWORD>(width * height * bitCount / 8);
+  type.SetFormat(reinterpret_cast<const BYTE*>(&info), sizeof info);
+  type.SetSampleSize(info.bmiHeader.biSizeImage);
+  return type;
+}
+
+PushPin::PushPin(PushSource* filter, CCritSec* lock) : CBaseOutputPin("push pin", filter, lock, nullptr, u"Out") {}
+
+HRESULT PushPin::CheckMediaType(const CMediaType* type) {
+  for (const CMediaType& candidate : offered) {
+    if (candidate == *type) return S_OK;
+  }
+  return S_FALSE;
+}
+
+HRESULT PushPin::GetMediaType(int position, CMediaType* type) {
+  if (position < 0) return E_INVALIDARG;
+  if (position >= static_cast<int>(offered.size())) return VFW_S_NO_MORE_ITEMS;
+  *type = offered[static_cast<size_t>(position)];
+  return S_OK;
+}
+
+HRESULT PushPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) {
+  properties->cBuffers = buffers;
+  properties->cbBuffer = static_cast<LONG>(m_mt.GetSampleSize());
+  ALLOCATOR_PROPERTIES actual{};
+  return allocator->SetProperties(properties, &actual);
+}
+
+PushSource::PushSource() : CBaseFilter("push source", nullptr, &lock, CLSID_TestSource), pin(this, &lock) {}
+
+HRESULT PushSource::Push(BYTE value, REFERENCE_TIME* start, REFERENCE_TIME* end, bool sync, bool preroll,
+                         bool discontinuity, AM_MEDIA_TYPE* type) {
+  IMediaSample* sample = nullptr;
+  HRESULT hr = pin.GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+  if (FAILED(hr)) return hr;
+  BYTE* buffer = nullptr;
+  sample->GetPointer(&buffer);
+  std::memset(buffer, value, static_cast<size_t>(sample->GetSize()));
+  sample->SetTime(start, end);
+  sample->SetSyncPoint(sync);
+  sample->SetPreroll(preroll);
+  sample->SetDiscontinuity(discontinuity);
+  sample->SetMediaType(type);
+  hr = pin.Deliver(sample);
+  sample->Release();
+  return hr;
+}
+
+CopyTransform::CopyTransform() : CTransformFilter("copy transform", nullptr, CLSID_TestTransform) {}
+
+HRESULT CopyTransform::CheckInputType(const CMediaType* type) {
+  return *type->Type() == MEDIATYPE_Video && *type->Subtype() == MEDIASUBTYPE_YUY2 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CopyTransform::CheckTransform(const CMediaType* in, const CMediaType* out) {
+  return *in == *out ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CopyTransform::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) {
+  properties->cBuffers = 3;
+  properties->cbBuffer = static_cast<LONG>(m_pInput->CurrentMediaType().GetSampleSize());
+  ALLOCATOR_PROPERTIES actual{};
+  const HRESULT hr = allocator->SetProperties(properties, &actual);
+  if (FAILED(hr)) return hr;
+  return actual.cBuffers < 3 || actual.cbBuffer < properties->cbBuffer ? E_FAIL : S_OK;
+}
+
+HRESULT CopyTransform::GetMediaType(int position, CMediaType* type) {
+  if (position < 0) return E_INVALIDARG;
+  if (position > 0) return VFW_S_NO_MORE_ITEMS;
+  *type = m_pInput->CurrentMediaType();
+  return S_OK;
+}
+
+HRESULT CopyTransform::CompleteConnect(PIN_DIRECTION direction, IPin*) {
+  completed.push_back(direction);
+  return S_OK;
+}
+
+HRESULT CopyTransform::Transform(IMediaSample* in, IMediaSample* out) {
+  ++transformed;
+  BYTE* source = nullptr;
+  BYTE* target = nullptr;
+  in->GetPointer(&source);
+  out->GetPointer(&target);
+  if (skipOdd && source[0] % 2 == 1) return S_FALSE;
+  const LONG length = in->GetActualDataLength();
+  std::memcpy(target, source, static_cast<size_t>(length));
+  out->SetActualDataLength(length);
+  return S_OK;
+}
+
+SinkPin::SinkPin(SinkFilter* filter, CCritSec* lock)
+    : CBaseInputPin("sink pin", filter, lock, nullptr, u"In"), sink(filter) {}
+
+HRESULT SinkPin::CheckMediaType(const CMediaType* type) {
+  return *type->Type() == MEDIATYPE_Video && *type->Subtype() == sink->accepted ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP SinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) {
+  properties->cbAlign = 64;
+  properties->cbPrefix = 16;
+  return S_OK;
+}
+
+STDMETHODIMP SinkPin::Receive(IMediaSample* sample) {
+  const CAutoLock hold(&sink->receiveLock);
+  const HRESULT hr = CBaseInputPin::Receive(sample);
+  if (hr != S_OK) return hr;
+  Received got{};
+  got.timed = sample->GetTime(&got.start, &got.end);
+  got.sync = sample->IsSyncPoint() == S_OK;
+  got.preroll = sample->IsPreroll() == S_OK;
+  got.discontinuity = sample->IsDiscontinuity() == S_OK;
+  BYTE* data = nullptr;
+  sample->GetPointer(&data);
+  got.data.assign(data, data + sample->GetActualDataLength());
+  sink->samples.push_back(std::move(got));
+  return S_OK;
+}
+
+STDMETHODIMP SinkPin::EndOfStream() {
+  const CAutoLock hold(&sink->receiveLock);
+  const HRESULT hr = CheckStreaming();
+  if (hr != S_OK) return hr;
+  sink->events.push_back("eos");
+  sink->NotifyEvent(EC_COMPLETE, S_OK, 0);
+  return S_OK;
+}
+
+STDMETHODIMP SinkPin::BeginFlush() {
+  sink->events.push_back("begin flush");
+  return CBaseInputPin::BeginFlush();
+}
+
+STDMETHODIMP SinkPin::EndFlush() {
+  sink->events.push_back("end flush");
+  return CBaseInputPin::EndFlush();
+}
+
+STDMETHODIMP SinkPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+  sink->events.push_back("segment " + std::to_string(start) + " " + std::to_string(stop));
+  return CBaseInputPin::NewSegment(start, stop, rate);
+}
+
+SinkFilter::SinkFilter(const GUID& accepted)
+    : CBaseFilter("sink", nullptr, &lock, CLSID_TestSink), accepted(accepted), pin(this, &lock) {}
+
+}  // namespace testfilters

@@ -1,0 +1,132 @@
+#pragma once
+// Small filters built on the base classes for the tests: a source whose output the test
+// pushes by hand, a transform that copies each sample, and a sink that records what
+// reaches it.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "filter/base/BaseFilter.h"
+#include "filter/base/InputPin.h"
+#include "filter/base/OutputPin.h"
+#include "filter/base/TransformFilter.h"
+#include "platform/MediaGuids.h"
+#include "platform/VideoFormats.h"
+
+namespace testfilters {
+
+inline constexpr CLSID CLSID_TestSource{0x7E1B0001, 0x1111, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 1}};
+inline constexpr CLSID CLSID_TestTransform{0x7E1B0002, 0x1111, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 2}};
+inline constexpr CLSID CLSID_TestSink{0x7E1B0003, 0x1111, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 3}};
+
+// A fixed-size video type of width × height pixels at bitCount bits, VIDEOINFOHEADER format.
+CMediaType VideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount);
+
+// Holds one reference on a COM object for the scope of a test.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  explicit Ref(T* object) : object_(object) {
+    if (object_ != nullptr) object_->AddRef();
+  }
+  ~Ref() {
+    if (object_ != nullptr) object_->Release();
+  }
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  T* operator->() const { return object_; }
+  T* get() const { return object_; }
+  // For out parameters that hand over a reference.
+  T** Out() { return &object_; }
+
+ private:
+  T* object_ = nullptr;
+};
+
+class PushSource;
+
+class PushPin final : public CBaseOutputPin {
+ public:
+  PushPin(PushSource* filter, CCritSec* lock);
+  HRESULT CheckMediaType(const CMediaType* type) override;
+  HRESULT GetMediaType(int position, CMediaType* type) override;
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
+
+  std::vector<CMediaType> offered;
+  LONG buffers = 2;
+};
+
+// The test delivers samples through Push from its own thread.
+class PushSource final : public CBaseFilter {
+ public:
+  PushSource();
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int n) override { return n == 0 ? &pin : nullptr; }
+
+  // A sample holding byte value, with the given times (null for none) and flags.
+  HRESULT Push(BYTE value, REFERENCE_TIME* start, REFERENCE_TIME* end, bool sync = true, bool preroll = false,
+               bool discontinuity = false, AM_MEDIA_TYPE* type = nullptr);
+
+  CCritSec lock;
+  PushPin pin;
+};
+
+class CopyTransform final : public CTransformFilter {
+ public:
+  CopyTransform();
+  HRESULT CheckInputType(const CMediaType* type) override;
+  HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override;
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
+  HRESULT GetMediaType(int position, CMediaType* type) override;
+  HRESULT CompleteConnect(PIN_DIRECTION direction, IPin* receivePin) override;
+  HRESULT Transform(IMediaSample* in, IMediaSample* out) override;
+
+  std::vector<PIN_DIRECTION> completed;
+  int transformed = 0;
+  bool skipOdd = false;  // samples whose first byte is odd are skipped
+};
+
+struct Received {
+  HRESULT timed;
+  REFERENCE_TIME start;
+  REFERENCE_TIME end;
+  bool sync;
+  bool preroll;
+  bool discontinuity;
+  std::vector<BYTE> data;
+};
+
+class SinkFilter;
+
+class SinkPin final : public CBaseInputPin {
+ public:
+  SinkPin(SinkFilter* filter, CCritSec* lock);
+  HRESULT CheckMediaType(const CMediaType* type) override;
+  STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) override;
+  STDMETHODIMP Receive(IMediaSample* sample) override;
+  STDMETHODIMP EndOfStream() override;
+  STDMETHODIMP BeginFlush() override;
+  STDMETHODIMP EndFlush() override;
+  STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+
+  SinkFilter* sink;
+};
+
+// Records every sample, end of stream, flush and segment; accepts the subtype it is given.
+class SinkFilter final : public CBaseFilter {
+ public:
+  explicit SinkFilter(const GUID& accepted = MEDIASUBTYPE_YUY2);
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int n) override { return n == 0 ? &pin : nullptr; }
+
+  CCritSec lock;
+  CCritSec receiveLock;
+  GUID accepted;
+  std::vector<Received> samples;
+  std::vector<std::string> events;  // "eos", "begin flush", "end flush", "segment <start> <stop>"
+  SinkPin pin;
+};
+
+}  // namespace testfilters
