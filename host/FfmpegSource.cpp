@@ -152,6 +152,9 @@ HRESULT CFfmpegSourcePin::Inactive() {
 void CFfmpegSourcePin::StartThreads() {
   stopping_ = false;
   decodingDone_ = false;
+  streamDone_ = false;
+  failed_ = false;
+  refusedBy_ = S_OK;
   delivered_ = 0;
   deliveredTimes_.clear();
   try {
@@ -160,6 +163,8 @@ void CFfmpegSourcePin::StartThreads() {
   } catch (const std::system_error&) {
     // Without both threads nothing is delivered; what started is stopped again.
     StopThreads();
+    failed_ = true;
+    streamDone_ = true;
   }
 }
 
@@ -191,10 +196,15 @@ IMediaSample* CFfmpegSourcePin::NextSample(bool first) {
     return nullptr;
   }
   IMediaSample* sample = nullptr;
-  if (FAILED(GetDeliveryBuffer(&sample, nullptr, nullptr, 0)) || sample == nullptr) return nullptr;
+  if (FAILED(GetDeliveryBuffer(&sample, nullptr, nullptr, 0)) || sample == nullptr) {
+    // Decommitted because the stream stops; anything else is a failure.
+    if (!stopping_) failed_ = true;
+    return nullptr;
+  }
   BYTE* buffer = nullptr;
   if (stopping_ || FAILED(sample->GetPointer(&buffer)) ||
       !converter_->Convert(frame.picture, buffer)) {
+    if (!stopping_) failed_ = true;
     sample->Release();
     return nullptr;
   }
@@ -225,7 +235,7 @@ void CFfmpegSourcePin::DecodeLoop() {
       queueChanged_.notify_all();
     }
   } catch (const std::bad_alloc&) {
-    // Nothing more can be decoded; what was delivered stands and the stream ends.
+    failed_ = true;
   }
   const std::lock_guard<std::mutex> hold(queueLock_);
   decodingDone_ = true;
@@ -233,6 +243,11 @@ void CFfmpegSourcePin::DecodeLoop() {
 }
 
 void CFfmpegSourcePin::StreamLoop() {
+  StreamUntilDone();
+  streamDone_ = true;
+}
+
+void CFfmpegSourcePin::StreamUntilDone() {
   DeliverNewSegment(start_, stop_, 1.0);
   for (;;) {
     IMediaSample* sample = nullptr;
@@ -249,16 +264,17 @@ void CFfmpegSourcePin::StreamLoop() {
     const HRESULT hr = Deliver(sample);
     sample->Release();
     if (hr != S_OK) {
-      // Downstream refuses further samples: stopped, flushing, or failed, in which case
-      // the filter that failed has told the graph.
+      // Downstream refuses further samples: stopped, flushing, or failed.
+      if (!stopping_) refusedBy_ = hr;
       return;
     }
     try {
       deliveredTimes_.push_back(start + start_);
     } catch (const std::bad_alloc&) {
-      return;  // without its times the stream cannot be told apart any more
+      failed_ = true;
+      return;
     }
     delivered_.fetch_add(1, std::memory_order_relaxed);
   }
-  DeliverEndOfStream();
+  if (!failed_) DeliverEndOfStream();
 }

@@ -78,12 +78,19 @@ class CFfmpegSourcePin final : public CBaseOutputPin, public IMediaSeeking {
   const std::vector<int64_t>& DeliveredTimes() const { return deliveredTimes_; }
   // The last start could not seek to its position, so nothing was delivered.
   bool SeekFailed() const { return seekFailed_; }
+  // The streaming thread has finished: at the end of the stream, or early.
+  bool StreamDone() const { return streamDone_; }
+  // The stream ended early because a picture could not be converted or had no sample.
+  bool Failed() const { return failed_; }
+  // What downstream answered when it refused a sample, S_OK when it did not.
+  HRESULT RefusedBy() const { return refusedBy_; }
 
  private:
   void StartThreads();
   void StopThreads();
   void DecodeLoop();
   void StreamLoop();
+  void StreamUntilDone();
   // A sample filled with the next frame; null at the end, when stopped or on failure.
   IMediaSample* NextSample(bool first);
 
@@ -105,6 +112,9 @@ class CFfmpegSourcePin final : public CBaseOutputPin, public IMediaSeeking {
 
   bool decoded_ = false;  // the decoder has left the start of the file
   bool seekFailed_ = false;
+  std::atomic<bool> streamDone_{false};
+  std::atomic<bool> failed_{false};
+  std::atomic<HRESULT> refusedBy_{S_OK};
   std::atomic<int64_t> delivered_{0};
   std::vector<int64_t> deliveredTimes_;  // written by the streaming thread only
 };

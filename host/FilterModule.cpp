@@ -58,7 +58,7 @@ std::string DefaultModulePath() {
 
 IBaseFilter* CreateAnalysisFilter(std::string& error) {
   IBaseFilter* filter = nullptr;
-  HRESULT hr = CoCreateInstance(CLSID_QuillmarkLumetraFilter, nullptr, CLSCTX_INPROC_SERVER,
+  HRESULT hr = CoCreateInstance(CLSID_AnalysisFilter, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IBaseFilter, reinterpret_cast<void**>(&filter));
   if (SUCCEEDED(hr) && filter != nullptr) return filter;
 
@@ -73,7 +73,7 @@ IBaseFilter* CreateAnalysisFilter(std::string& error) {
   const auto getClassObject = Export<LPFNGETCLASSOBJECT>(module, "DllGetClassObject", error);
   if (getClassObject == nullptr) return nullptr;
   IClassFactory* factory = nullptr;
-  hr = getClassObject(CLSID_QuillmarkLumetraFilter, IID_IClassFactory,
+  hr = getClassObject(CLSID_AnalysisFilter, IID_IClassFactory,
                       reinterpret_cast<void**>(&factory));
   if (FAILED(hr) || factory == nullptr) {
     error = "the module has no class object for the filter (" + HresultText(hr) + ")";

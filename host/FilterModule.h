@@ -4,10 +4,8 @@
 
 #include <string>
 
+#include "filter/ClassIds.h"
 #include "platform/FilterInterfaces.h"
-
-inline constexpr CLSID CLSID_QuillmarkLumetraFilter{
-    0x41C67271, 0xB82C, 0x4D7E, {0x9A, 0x6B, 0x80, 0xDD, 0x79, 0xE5, 0x62, 0x1A}};
 
 // The module beside the executable, else in the build tree or the installed library
 // folder beside it; empty when none of them exists.
