@@ -32,6 +32,8 @@ struct AnalysisOutcome {
   // Stream frame number of each segment's first frame; segments without an entry are
   // placed from their start time and the frame rate.
   std::vector<int64_t> firstFrameNumbers;
+  // Preview pictures the filter delivered to the renderer; -1 when the Preview option was off.
+  int64_t previewFrames = -1;
   // JPEG pictures of chosen frames, by (segment, frame index).
   std::map<std::pair<int32_t, int32_t>, std::string> pictures;
 };

@@ -54,13 +54,13 @@ std::string SeriesOf(const AnalysisOutcome& outcome) { return WriteSeriesCsv(out
 
 // The segments to analyse: the ranges asked for, cut to the stream, or the whole stream.
 std::vector<TimeRange> SegmentsOf(const AnalyzeOptions& options, int64_t duration,
-                                  const std::string& input, std::string& error) {
+                                  std::string& error) {
   if (options.ranges.empty()) return {{0, duration}};
   std::vector<TimeRange> segments;
   for (const TimeRange& r : options.ranges) {
     if (duration > 0 && r.start >= duration) {
       error = "the range " + FormatTimecode(r.start / 1e7) + "-" + FormatTimecode(r.stop / 1e7) +
-              " starts after the end of " + input + " (" + FormatTimecode(duration / 1e7) + ")";
+              " starts after the end (" + FormatTimecode(duration / 1e7) + ")";
       return {};
     }
     segments.push_back({r.start, duration > 0 ? std::min(r.stop, duration) : r.stop});
@@ -98,8 +98,8 @@ int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
     return Fail(kExitInput, input, error);
   }
   const VideoStreamInfo& info = graph.Source()->Info();
-  const std::vector<TimeRange> segments = SegmentsOf(options, info.duration, input, error);
-  if (segments.empty()) return Fail(kExitUsage, "lumetra", error);
+  const std::vector<TimeRange> segments = SegmentsOf(options, info.duration, error);
+  if (segments.empty()) return Fail(kExitUsage, input, error);
 
   // Every output is made ready before the work, so that one that cannot be written is
   // known at once; none is written unless everything succeeded.
@@ -188,6 +188,7 @@ int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
     return Fail(kExitInternal, input, "the filter gave no results");
   }
   outcome.store = store;
+  if (options.preview) outcome.previewFrames = graph.Renderer()->Received();
 
   if (!options.report.empty()) AddPictures(outcome, input, frameTimes);
   if (outputs.empty()) {

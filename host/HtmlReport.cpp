@@ -71,6 +71,7 @@ std::string Summary(const AnalysisOutcome& outcome, const std::vector<ShotSummar
   }
   item("transitions", std::to_string(transitions));
   item("flashes", std::to_string(flashes));
+  if (outcome.previewFrames >= 0) item("preview pictures", std::to_string(outcome.previewFrames));
   out += "</dl>\n";
   return out;
 }

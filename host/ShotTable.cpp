@@ -27,6 +27,9 @@ std::string WriteShotTable(const AnalysisOutcome& outcome) {
                 store.width, store.height, FrameRateOf(outcome),
                 FormatTimecode(store.duration).c_str(), static_cast<long long>(frames),
                 shots.size());
+  if (outcome.previewFrames >= 0) {
+    out += Format("  preview: %lld pictures shown\n", static_cast<long long>(outcome.previewFrames));
+  }
   out += Format("\n%6s  %-12s  %-12s  %7s  %-10s  %7s  %10s  %6s\n", "Shot", "Start", "End",
                 "Frames", "Kind", "Flashes", "Best frame", "Score");
   int32_t segment = -1;
