@@ -88,6 +88,10 @@ void CAnalysisEngine::Prepare() noexcept {
 }
 
 void CAnalysisEngine::ReleaseBuffers() noexcept {
+  // Nothing may point into what is released: the intake writes where these point.
+  rawFrame_ = nullptr;
+  currentGrey_ = previousGrey_ = nullptr;
+  halfCurrent_ = halfPrevious_ = nullptr;
   rawFrameBuffer_.reset();
   greyA_.reset();
   greyB_.reset();
@@ -104,7 +108,9 @@ void CAnalysisEngine::ReleaseBuffers() noexcept {
 }
 
 void CAnalysisEngine::AnalyzeFrame() noexcept {
-  if (segment_ == nullptr || !prepared_) return;
+  // A finished segment holds normalised, scored records; frames added to it would open a
+  // shot from frame 0 over the closed ones.
+  if (segment_ == nullptr || segmentFinished_ || !prepared_) return;
 
   FrameRecord r;
   const int32_t k = segment_->frameCount;

@@ -33,8 +33,8 @@ class CAnalysisEngine {
   void Prepare() noexcept;
 
   // Analyses the frame the intake has just written into the current grey buffer (and, in
-  // its own pixel format, at the raw-frame pointer). Ignored while no segment is current
-  // or when the buffers are missing.
+  // its own pixel format, at the raw-frame pointer). Ignored while no segment is current,
+  // once the current one is finished, or when the buffers are missing.
   void AnalyzeFrame() noexcept;
 
   // Starts a new segment with clean shot state and makes it current.

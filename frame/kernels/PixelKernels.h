@@ -21,6 +21,8 @@ struct PixelKernelTable {
   DecimateFn DecimateGrey;
   ToGreyFn Rgb32ToGrey;
   ToGreyFn Yuy2ToGrey;
+
+  friend bool operator==(const PixelKernelTable&, const PixelKernelTable&) = default;
 };
 
 extern PixelKernelTable PixelKernels;
@@ -36,3 +38,7 @@ void Yuy2ToGreyPlain(uint8_t* destination, const uint8_t* source, int32_t n);
 
 // The table with every slot at its plain variant.
 PixelKernelTable PlainPixelKernels();
+
+// Writes all seven slots of table with the variants for a SIMD feature mask (SimdFeatures.h).
+// Each instruction set is used only when every set below it is in the mask too.
+void SelectPixelKernels(uint32_t mask, PixelKernelTable& table);

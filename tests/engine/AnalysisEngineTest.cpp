@@ -2,9 +2,31 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "EngineTestSupport.h"
+
+namespace {
+
+// The size of the next working-buffer allocation to refuse; 0 refuses none.
+std::size_t refusedAllocation = 0;
+
+}  // namespace
+
+// The engine takes its buffers with the nothrow array form; refusing one of them shows
+// what the engine does without it.
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (size == refusedAllocation) {
+    refusedAllocation = 0;
+    return nullptr;
+  }
+  try {
+    return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 namespace {
 
@@ -74,6 +96,23 @@ TEST(EngineFrames, IgnoredWithoutSegmentOrBuffers) {
   oversized.AnalyzeFrame();
   EXPECT_EQ(oversized.CurrentSegment()->frameCount, 0);
 
+  // 18 x 12 needs padded copies of 32 x 16 bytes for the motion estimator. Without them
+  // the engine holds no buffer it could hand out, and a later Prepare may try again.
+  CAnalysisEngine unpadded;
+  refusedAllocation = 32 * 16;
+  Prepare(unpadded, 18, 12);
+  refusedAllocation = 0;
+  ASSERT_EQ(unpadded.CurrentGrey(), nullptr);
+  EXPECT_EQ(unpadded.RawFrame(), nullptr);
+  unpadded.BeginSegment(0, 0);
+  unpadded.AnalyzeFrame();
+  EXPECT_EQ(unpadded.CurrentSegment()->frameCount, 0);
+  unpadded.Prepare();
+  ASSERT_NE(unpadded.CurrentGrey(), nullptr);
+  EXPECT_EQ(unpadded.RawFrame(), unpadded.RawFrameBuffer());
+  Feed(unpadded, 80);
+  EXPECT_EQ(unpadded.CurrentSegment()->frameCount, 1);
+
   CAnalysisEngine engine;
   Prepare(engine, 16, 12);
   Feed(engine, 80);  // before the first segment
@@ -138,6 +177,9 @@ TEST(EngineSegments, FinishClosesOnlyWhatIsOpen) {
   FeedShots(engine, {40, 35});
   engine.Finish();
   engine.Finish();
+  // Frames after Finish would reopen a shot from frame 0 over the finished ones.
+  Feed(engine, 50, 3);
+  EXPECT_EQ(engine.CurrentSegment()->frameCount, 75);
   EXPECT_EQ(Shots(*engine.CurrentSegment()), (Bounds{{0, 39, false}, {40, 74, false}}));
 
   // A new segment after a finished one is analysed and finished as usual.
@@ -145,6 +187,57 @@ TEST(EngineSegments, FinishClosesOnlyWhatIsOpen) {
   FeedShots(engine, {35});
   engine.Finish();
   EXPECT_EQ(Shots(*engine.CurrentSegment()), (Bounds{{0, 34, false}}));
+}
+
+// After Finish the shots lie end to end over every frame of the segment, and every count
+// matches its list.
+void ExpectShotsCoverFrames(const AnalysisResult& segment) {
+  EXPECT_EQ(segment.frameCount, segment.frames.size());
+  EXPECT_EQ(segment.shotCount, segment.shots.size());
+  int32_t next = 0;
+  for (const ShotRecord& shot : segment.shots) {
+    EXPECT_EQ(shot.firstFrame, next);
+    EXPECT_EQ(shot.frameCount, shot.lastFrame - shot.firstFrame + 1);
+    EXPECT_GE(shot.frameCount, 1);
+    EXPECT_EQ(shot.flashCount, shot.flashes.size());
+    EXPECT_EQ(shot.unstableCount, shot.unstableFrames.size());
+    next = shot.lastFrame + 1;
+  }
+  EXPECT_EQ(next, segment.frameCount);
+}
+
+TEST(EngineSegments, FinishedShotsCoverTheFramesInOrder) {
+  CAnalysisEngine engine;
+  Prepare(engine, 16, 12);
+  engine.BeginSegment(0, 10'000'000);
+  FeedShots(engine, {40, 5, 7, 40});  // 0..91: the 5 and 7 merge into the first shot
+  Feed(engine, 50);                    // 92..94: a transition
+  Feed(engine, 200);
+  Feed(engine, 50, 41);                // ..134
+  Feed(engine, 150);                   // 135: a flash
+  Feed(engine, 50, 15);                // 136..150
+  Feed(engine, 200, 5);                // 151..155
+  Feed(engine, 50, 3);                 // 156..158: short shots at the end stay
+  engine.Finish();
+
+  const AnalysisResult& segment = *engine.CurrentSegment();
+  ASSERT_EQ(segment.frameCount, 159);
+  ExpectShotsCoverFrames(segment);
+  // The transition, too short to stand, joins the long shot before it.
+  EXPECT_EQ(Shots(segment), (Bounds{{0, 51, false},
+                                    {52, 94, false},
+                                    {95, 150, false},
+                                    {151, 155, false},
+                                    {156, 158, false}}));
+  const ShotRecord& flashed = segment.shots[2];
+  ASSERT_EQ(flashed.flashCount, 1);
+  EXPECT_EQ(flashed.flashes[0], 40);
+  EXPECT_EQ(std::vector<int32_t>(flashed.unstableFrames.begin(), flashed.unstableFrames.end()),
+            (std::vector<int32_t>{40, 41}));
+  const ShotRecord& withTransition = segment.shots[1];
+  EXPECT_EQ(std::vector<int32_t>(withTransition.unstableFrames.begin(),
+                                 withTransition.unstableFrames.end()),
+            (std::vector<int32_t>{40, 41, 42}));
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ TEST_P(EndToEnd, EveryFrameIsAnalysedAndEveryThirtiethShown) {
   ASSERT_EQ(graph.ConnectOutput(), S_OK);
   IAnalysisControl* control = graph.control;
 
-  const std::u16string clipName(clip.string().begin(), clip.string().end());
+  const std::string clipPath = clip.string();
+  const std::u16string clipName(clipPath.begin(), clipPath.end());
   ASSERT_EQ(control->SetSourceFile(clipName.c_str(), 0.0), S_OK);
   ResultStore* store = nullptr;
   control->GetResultStore(&store);

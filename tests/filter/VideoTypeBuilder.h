@@ -1,6 +1,7 @@
 // Video media types with their format blocks, as upstream filters offer them.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct VideoType {
     header.biBitCount = bitCount;
     header.biCompression = subtype == MEDIASUBTYPE_YUY2 ? kFourccYuy2 : BI_RGB;
     const LONG rows = height < 0 ? -height : height;
-    header.biSizeImage = static_cast<DWORD>((width * bitCount + 7) / 8 * rows);
+    header.biSizeImage = static_cast<DWORD>((int64_t{width} * bitCount + 7) / 8 * rows);
     type.lSampleSize = header.biSizeImage;
     if (format == FORMAT_VideoInfo2) {
       VIDEOINFOHEADER2 info{};
