@@ -33,10 +33,12 @@ int Fail(int status, const std::string& what, const std::string& reason) {
   return status;
 }
 
-// Conversion threads: enough to keep pace with the decoder without crowding the analysis.
+// Conversion bands: a quarter of the processors, as the decoder's own threads and the
+// analysis want the rest; a band handed to a thread that waits for a processor stalls the
+// whole picture.
 int ConversionThreads() {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores / 2, 1, 4);
+  return std::clamp(cores / 4, 1, 4);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

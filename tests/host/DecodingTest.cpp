@@ -156,6 +156,20 @@ TEST(FrameConverter, LeavesOutAnOddLastColumnForYuy2) {
   av_frame_free(&picture);
 }
 
+TEST_F(DecodingTest, ConvertsInBandsExactlyAsInOnePiece) {
+  VideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(Clip(), 0));
+  DecodedFrame frame;
+  ASSERT_EQ(decoder.Next(frame), VideoDecoder::Status::Frame);
+  for (uint32_t fourcc : {kFourccYuy2, kFourccRgb32}) {
+    FrameConverter whole(160, 120, fourcc, 1), banded(160, 120, fourcc, 3);
+    std::vector<uint8_t> a(whole.ImageSize()), b(banded.ImageSize(), 0xAA);
+    ASSERT_TRUE(whole.Convert(frame.picture, a.data()));
+    ASSERT_TRUE(banded.Convert(frame.picture, b.data()));
+    EXPECT_EQ(a, b) << fourcc;
+  }
+}
+
 TEST_F(DecodingTest, MakesJpegPicturesOfChosenFrames) {
   const std::vector<int64_t> times = {12'000'000, 0, 12'400'000, 19'600'000, 90'000'000};
   const std::vector<std::string> pictures = MakeFramePictures(Clip(), times);
