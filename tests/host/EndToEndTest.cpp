@@ -5,33 +5,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 #include "host/Base64.h"
 #include "platform/FilterMapper.h"
 #include "tests/host/CommandRun.h"
 #include "tests/host/JsonValue.h"
+#include "tests/host/TextLines.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> Cells(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string cell;
-  std::istringstream in(line);
-  while (std::getline(in, cell, ',')) cells.push_back(cell);
-  if (!line.empty() && line.back() == ',') cells.emplace_back();
-  return cells;
-}
 
 // Files in the folder, hidden ones (temporary outputs) included, but not the clips.
 std::vector<std::string> Outputs(const fs::path& folder) {
@@ -46,22 +31,36 @@ std::vector<std::string> Outputs(const fs::path& folder) {
 
 // Start tags and end tags pair up, in order; void elements and self-closed tags stand alone.
 bool TagsBalance(const std::string& page, std::string& problem) {
-  static const std::regex tag("<(/?)([a-zA-Z][a-zA-Z0-9]*)[^>]*?(/?)>");
   static const std::vector<std::string> voids = {"meta", "img", "br", "hr", "link", "input"};
   std::vector<std::string> open;
-  std::string body = std::regex_replace(page, std::regex("<style>[^<]*</style>"), "");
-  for (auto it = std::sregex_iterator(body.begin(), body.end(), tag); it != std::sregex_iterator();
-       ++it) {
-    const std::string name = (*it)[2];
-    if ((*it)[3] == "/" || std::find(voids.begin(), voids.end(), name) != voids.end()) continue;
-    if ((*it)[1] == "") {
-      open.push_back(name);
-    } else if (open.empty() || open.back() != name) {
-      problem = "</" + name + "> closes " + (open.empty() ? "nothing" : "<" + open.back() + ">");
+  for (std::size_t at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) {
+    const std::size_t end = page.find('>', at);
+    if (end == std::string::npos) {
+      problem = "a tag is cut off";
       return false;
-    } else {
-      open.pop_back();
     }
+    const bool closing = page[at + 1] == '/';
+    std::size_t name = at + (closing ? 2 : 1), nameEnd = name;
+    while (nameEnd < end && std::isalnum(static_cast<unsigned char>(page[nameEnd]))) ++nameEnd;
+    const std::string tag = page.substr(name, nameEnd - name);
+    if (tag.empty() || page[end - 1] == '/' ||
+        std::find(voids.begin(), voids.end(), tag) != voids.end()) {
+      at = end;
+      continue;  // <!DOCTYPE ...>, void elements and self-closed ones
+    }
+    if (!closing) {
+      open.push_back(tag);
+      // Style text holds no markup.
+      if (tag == "style") at = page.find("</style>", end) - 1;
+      else at = end;
+      continue;
+    }
+    if (open.empty() || open.back() != tag) {
+      problem = "</" + tag + "> closes " + (open.empty() ? "nothing" : "<" + open.back() + ">");
+      return false;
+    }
+    open.pop_back();
+    at = end;
   }
   if (!open.empty()) problem = "<" + open.back() + "> is never closed";
   return open.empty();
@@ -174,11 +173,12 @@ TEST_F(EndToEnd, WritesEveryOutputConsistently) {
   std::string problem;
   EXPECT_TRUE(TagsBalance(page, problem)) << problem;
   EXPECT_NE(page.find("<svg"), std::string::npos);
-  const std::regex picture("src=\"data:image/jpeg;base64,([A-Za-z0-9+/=]+)\"");
+  const std::string picture = "src=\"data:image/jpeg;base64,";
   int pictures = 0;
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), picture);
-       it != std::sregex_iterator(); ++it, ++pictures) {
-    EXPECT_EQ((*it)[1].str().substr(0, 4), EncodeBase64("\xFF\xD8\xFF").substr(0, 4));
+  for (std::size_t at = page.find(picture); at != std::string::npos;
+       at = page.find(picture, at + 1), ++pictures) {
+    // Every picture is a JPEG: its first bytes are the start-of-image marker.
+    EXPECT_EQ(page.substr(at + picture.size(), 4), EncodeBase64("\xFF\xD8\xFF").substr(0, 4));
   }
   EXPECT_EQ(pictures, 3 + 3);  // the shot table and the highlights
   EXPECT_EQ(page.find("src=\"http"), std::string::npos);

@@ -12,25 +12,10 @@
 #include "host/ShotTable.h"
 #include "host/ShotsCsv.h"
 #include "tests/host/JsonValue.h"
+#include "tests/host/TextLines.h"
 #include "tests/host/OutcomeFixture.h"
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> Cells(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string cell;
-  std::istringstream in(line);
-  while (std::getline(in, cell, ',')) cells.push_back(cell);
-  if (!line.empty() && line.back() == ',') cells.emplace_back();
-  return cells;
-}
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;

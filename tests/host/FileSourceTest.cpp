@@ -33,6 +33,11 @@ class FileSourceTest : public ::testing::Test {
     ~Graph() {
       if (source != nullptr) source->Stop();
       if (renderer != nullptr) renderer->Stop();
+      // Connected pins hold their peers' filters.
+      if (source != nullptr && renderer != nullptr) {
+        source->GetPin(0)->Disconnect();
+        renderer->GetPin(0)->Disconnect();
+      }
       if (source != nullptr) source->Release();
       if (renderer != nullptr) renderer->Release();
     }
