@@ -1,5 +1,7 @@
 #include "platform/BuiltinClasses.h"
 
+#include "platform/FilterMapper.h"
+#include "platform/FilterRegistry.h"
 #include "platform/MediaDet.h"
 #include "platform/MediaDetector.h"
 
@@ -35,11 +37,13 @@ class BuiltinFactory final : public IClassFactory {
 };
 
 BuiltinFactory mediaDetectorFactory(CreateMediaDetector);
+BuiltinFactory filterMapperFactory(CreateFilterMapper);
 
 }  // namespace
 
 IClassFactory* BuiltinClassObject(REFCLSID clsid) {
   if (clsid == CLSID_MediaDet) return &mediaDetectorFactory;
+  if (clsid == CLSID_FilterMapper2) return &filterMapperFactory;
   return nullptr;
 }
 

@@ -3,6 +3,7 @@
 // events it reports to the graph. Derived filters give the pins and may override the
 // state changes; the pins are told of a change only while they are connected.
 
+#include <atomic>
 #include <string>
 
 #include "filter/base/Sync.h"
@@ -58,7 +59,8 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   REFERENCE_TIME StartTime() const { return m_tStart; }
 
  protected:
-  FILTER_STATE m_State = State_Stopped;
+  // Read by streaming threads without the state lock.
+  std::atomic<FILTER_STATE> m_State{State_Stopped};
   IReferenceClock* m_pClock = nullptr;
   REFERENCE_TIME m_tStart = 0;
   CLSID m_clsid;

@@ -57,9 +57,9 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* sample) {
     hr = CheckMediaType(static_cast<const CMediaType*>(announced));
     DeleteMediaType(announced);
     if (hr != S_OK) {
+      m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
       EndOfStream();
       m_bRunTimeError = TRUE;
-      m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
       return VFW_E_INVALIDMEDIATYPE;
     }
   }

@@ -2,6 +2,8 @@
 // An input pin that receives samples through IMemInputPin, in buffers of the allocator that
 // the upstream pin chose (its own, or the one this pin offers).
 
+#include <atomic>
+
 #include "filter/base/BasePin.h"
 
 class CBaseInputPin : public CBasePin, public IMemInputPin {
@@ -48,6 +50,7 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
  protected:
   IMemAllocator* m_pAllocator = nullptr;
   BOOL m_bReadOnly = FALSE;
-  BOOL m_bFlushing = FALSE;
-  BOOL m_bRunTimeError = FALSE;
+  // Set by control threads and read by the streaming thread.
+  std::atomic<BOOL> m_bFlushing{FALSE};
+  std::atomic<BOOL> m_bRunTimeError{FALSE};
 };

@@ -53,9 +53,12 @@ class CPosPassThru : public CUnknown, public IMediaSeeking, public IMediaPositio
   STDMETHODIMP CanSeekForward(LONG* canSeek) override;
   STDMETHODIMP CanSeekBackward(LONG* canSeek) override;
 
+ protected:
+  // The object the calls go to, as interface iid with a reference taken: by default the pin
+  // upstream of the given one.
+  virtual HRESULT GetPeer(REFIID iid, void** peer);
+
  private:
-  // The upstream pin's interface iid, with a reference taken.
-  HRESULT GetPeer(REFIID iid, void** peer);
   template <class Interface, class Call>
   HRESULT Forward(REFIID iid, Call call);
 

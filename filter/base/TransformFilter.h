@@ -3,6 +3,8 @@
 // input sample into an output sample. Derived filters give the type checks, the output
 // types and buffer sizes, and either Transform or a Receive of their own.
 
+#include <atomic>
+
 #include "filter/base/BaseFilter.h"
 #include "filter/base/TransformPins.h"
 
@@ -50,10 +52,11 @@ class CTransformFilter : public CBaseFilter {
   friend class CTransformInputPin;
   friend class CTransformOutputPin;
 
-  BOOL m_bEOSDelivered = FALSE;
+  // Written by state changes and by the streaming thread.
+  std::atomic<BOOL> m_bEOSDelivered{FALSE};
   // Set by filters that drop a sample, so that the next output sample is marked as
   // following a gap.
-  BOOL m_bSampleSkipped = FALSE;
+  std::atomic<BOOL> m_bSampleSkipped{FALSE};
   CCritSec m_csFilter;
   CCritSec m_csReceive;
   CTransformInputPin* m_pInput = nullptr;

@@ -1,5 +1,7 @@
 #include "TestFilters.h"
 
+#include "platform/System.h"
+
 namespace testfilters {
 
 CMediaType VideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount) {
@@ -59,6 +61,67 @@ HRESULT PushSource::Push(BYTE value, REFERENCE_TIME* start, REFERENCE_TIME* end,
   hr = pin.Deliver(sample);
   sample->Release();
   return hr;
+}
+
+FramePin::FramePin(FrameSource* filter, HRESULT* phr, LONGLONG frames)
+    : CSourceStream("frame pin", phr, filter, u"Frames"), CSourceSeeking(&position_) {
+  m_rtDuration = m_rtStop = frames * frameTime;
+}
+
+STDMETHODIMP FramePin::NonDelegatingQueryInterface(REFIID riid, void** object) {
+  if (riid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(this), object);
+  return CSourceStream::NonDelegatingQueryInterface(riid, object);
+}
+
+HRESULT FramePin::GetMediaType(CMediaType* type) {
+  *type = VideoType(MEDIASUBTYPE_YUY2, 4, 2, 16);
+  return S_OK;
+}
+
+HRESULT FramePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) {
+  properties->cBuffers = 2;
+  properties->cbBuffer = 16;
+  ALLOCATOR_PROPERTIES actual{};
+  return allocator->SetProperties(properties, &actual);
+}
+
+HRESULT FramePin::OnThreadStartPlay() {
+  REFERENCE_TIME start = 0;
+  REFERENCE_TIME stop = 0;
+  {
+    const CAutoLock hold(&position_);
+    next_ = m_rtStart / frameTime;
+    start = m_rtStart;
+    stop = m_rtStop;
+  }
+  return DeliverNewSegment(start, stop, 1.0);
+}
+
+HRESULT FramePin::FillBuffer(IMediaSample* sample) {
+  if (paceMilliseconds > 0) Sleep(paceMilliseconds);
+  LONGLONG frame = 0;
+  {
+    const CAutoLock hold(&position_);
+    if (next_ * frameTime >= m_rtStop) return S_FALSE;
+    frame = next_++;
+  }
+  if (frame == failAt) return VFW_E_INVALID_FILE_FORMAT;
+  BYTE* data = nullptr;
+  sample->GetPointer(&data);
+  std::memset(data, static_cast<int>(frame & 0xFF), 16);
+  REFERENCE_TIME start = frame * frameTime;
+  REFERENCE_TIME end = start + frameTime;
+  sample->SetTime(&start, &end);
+  sample->SetSyncPoint(TRUE);
+  sample->SetActualDataLength(16);
+  return S_OK;
+}
+
+HRESULT FramePin::ChangeStart() { return RestartStreaming(); }
+
+FrameSource::FrameSource(LONGLONG frames) : CSource("frame source", nullptr, CLSID_FrameSource) {
+  HRESULT hr = S_OK;
+  pin = new FramePin(this, &hr, frames);
 }
 
 CopyTransform::CopyTransform() : CTransformFilter("copy transform", nullptr, CLSID_TestTransform) {}
@@ -144,16 +207,19 @@ STDMETHODIMP SinkPin::EndOfStream() {
 }
 
 STDMETHODIMP SinkPin::BeginFlush() {
+  const CAutoLock hold(&sink->receiveLock);
   sink->events.push_back("begin flush");
   return CBaseInputPin::BeginFlush();
 }
 
 STDMETHODIMP SinkPin::EndFlush() {
+  const CAutoLock hold(&sink->receiveLock);
   sink->events.push_back("end flush");
   return CBaseInputPin::EndFlush();
 }
 
 STDMETHODIMP SinkPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+  const CAutoLock hold(&sink->receiveLock);
   sink->events.push_back("segment " + std::to_string(start) + " " + std::to_string(stop));
   return CBaseInputPin::NewSegment(start, stop, rate);
 }

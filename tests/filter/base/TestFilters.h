@@ -10,6 +10,8 @@
 #include "filter/base/BaseFilter.h"
 #include "filter/base/InputPin.h"
 #include "filter/base/OutputPin.h"
+#include "filter/base/Source.h"
+#include "filter/base/SourceSeeking.h"
 #include "filter/base/TransformFilter.h"
 #include "platform/MediaGuids.h"
 #include "platform/VideoFormats.h"
@@ -19,6 +21,10 @@ namespace testfilters {
 inline constexpr CLSID CLSID_TestSource{0x7E1B0001, 0x1111, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 1}};
 inline constexpr CLSID CLSID_TestTransform{0x7E1B0002, 0x1111, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 2}};
 inline constexpr CLSID CLSID_TestSink{0x7E1B0003, 0x1111, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 3}};
+inline constexpr CLSID CLSID_FrameSource{0x7E1B0004, 0x1111, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 4}};
+
+// Frames of the test video last this long: 40 ms.
+inline constexpr REFERENCE_TIME frameTime = 400000;
 
 // A fixed-size video type of width × height pixels at bitCount bits, VIDEOINFOHEADER format.
 CMediaType VideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount);
@@ -73,6 +79,41 @@ class PushSource final : public CBaseFilter {
   PushPin pin;
 };
 
+class FrameSource;
+
+// Pushes frames of 4 × 2 YUY2 from its own thread, each filled with its frame number, from
+// the seeked start to the stop; seeking restarts the stream.
+class FramePin final : public CSourceStream, public CSourceSeeking {
+ public:
+  FramePin(FrameSource* filter, HRESULT* phr, LONGLONG frames);
+
+  DECLARE_IUNKNOWN
+  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override;
+
+  HRESULT GetMediaType(CMediaType* type) override;
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
+  HRESULT FillBuffer(IMediaSample* sample) override;
+  HRESULT OnThreadStartPlay() override;
+
+  LONGLONG failAt = -1;   // FillBuffer fails with VFW_E_INVALID_FILE_FORMAT at this frame
+  DWORD paceMilliseconds = 0;
+
+ protected:
+  HRESULT ChangeStart() override;
+  HRESULT ChangeStop() override { return S_OK; }
+  HRESULT ChangeRate() override { return S_OK; }
+
+ private:
+  CCritSec position_;
+  LONGLONG next_ = 0;
+};
+
+class FrameSource final : public CSource {
+ public:
+  explicit FrameSource(LONGLONG frames);
+  FramePin* pin;
+};
+
 class CopyTransform final : public CTransformFilter {
  public:
   CopyTransform();
@@ -122,7 +163,7 @@ class SinkFilter final : public CBaseFilter {
   CBasePin* GetPin(int n) override { return n == 0 ? &pin : nullptr; }
 
   CCritSec lock;
-  CCritSec receiveLock;
+  CCritSec receiveLock;  // held while samples and events are recorded
   GUID accepted;
   std::vector<Received> samples;
   std::vector<std::string> events;  // "eos", "begin flush", "end flush", "segment <start> <stop>"

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestFilters.h"
+#include "filter/base/PropertyPage.h"
+#include "platform/DialogTemplate.h"
+#include "platform/Resources.h"
+
+namespace {
+
+using testfilters::Ref;
+using tarnwick::platform::DialogTemplate;
+
+constexpr int dialogId = 201;
+constexpr int titleId = 7;
+constexpr int checkBoxId = 1001;
+
+// Records the page operations in the order they come, and marks itself dirty on a command.
+class RecordingPage final : public CBasePropertyPage {
+ public:
+  RecordingPage() : CBasePropertyPage("recording page", nullptr, dialogId, titleId) {}
+
+  HRESULT OnConnect(IUnknown*) override { return Note("connect"); }
+  HRESULT OnDisconnect() override { return Note("disconnect"); }
+  HRESULT OnActivate() override { return Note(IsWindow(m_Dlg) ? "activate" : "activate without dialog"); }
+  HRESULT OnDeactivate() override { return Note(IsWindow(m_hwnd) ? "deactivate" : "deactivate without dialog"); }
+  HRESULT OnApplyChanges() override { return Note("apply"); }
+  INT_PTR OnReceiveMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_INITDIALOG) Note("init dialog");
+    if (message == WM_COMMAND) {
+      Note("command");
+      m_bDirty = TRUE;
+      return TRUE;
+    }
+    return CBasePropertyPage::OnReceiveMessage(window, message, wParam, lParam);
+  }
+
+  HWND Dialog() const { return m_hwnd; }
+  std::vector<std::string> calls;
+
+ private:
+  HRESULT Note(const char* call) {
+    calls.emplace_back(call);
+    return S_OK;
+  }
+};
+
+class Site final : public IPropertyPageSite {
+ public:
+  STDMETHODIMP QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
+  STDMETHODIMP_(ULONG) Release() override { return --references; }
+  STDMETHODIMP OnStatusChange(DWORD) override { return S_OK; }
+  STDMETHODIMP GetLocaleID(LCID*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetPageContainer(IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
+  ULONG references = 1;
+};
+
+class PropertyPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const tarnwick::platform::ResourceEntry entries[] = {
+        {RT_DIALOG, MAKEINTRESOURCEW(dialogId), dialog_.Data(), dialog_.Size()},
+        {RT_STRING, MAKEINTRESOURCEW(titleId), title_, sizeof title_ - sizeof(WCHAR)},
+    };
+    ASSERT_TRUE(tarnwick::platform::RegisterResources(nullptr, entries, 2));
+  }
+
+  static DialogTemplate Dialog() {
+    DialogTemplate page(WS_CHILD | DS_SETFONT, 0, 0, 100, 80, u"", 8, u"MS Sans Serif");
+    page.AddControl(DialogTemplate::Button, u"Option", checkBoxId, BS_AUTOCHECKBOX | WS_TABSTOP, 7, 7, 65, 15);
+    return page;
+  }
+
+  DialogTemplate dialog_ = Dialog();
+  const WCHAR title_[6] = u"Title";
+  Ref<RecordingPage> page{new RecordingPage};
+  Site site;
+};
+
+TEST_F(PropertyPage, FrameCallsReachThePageInOrder) {
+  IUnknown* object = &site;
+  ASSERT_EQ(page->SetPageSite(&site), S_OK);
+  ASSERT_EQ(page->SetObjects(1, &object), S_OK);
+  const RECT where{10, 10, 200, 150};
+  ASSERT_EQ(page->Activate(nullptr, &where, FALSE), S_OK);
+  EXPECT_EQ(page->Activate(nullptr, &where, FALSE), E_UNEXPECTED);
+  EXPECT_TRUE(IsWindowVisible(page->Dialog()));
+
+  EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+  EXPECT_EQ(page->Apply(), S_OK);  // clean: nothing to apply
+  SendMessageW(GetDlgItem(page->Dialog(), checkBoxId), BM_CLICK, 0, 0);
+  EXPECT_EQ(page->IsPageDirty(), S_OK);
+  EXPECT_EQ(page->Apply(), S_OK);
+  EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+
+  ASSERT_EQ(page->Deactivate(), S_OK);
+  EXPECT_EQ(page->Deactivate(), E_UNEXPECTED);
+  ASSERT_EQ(page->SetObjects(0, nullptr), S_OK);
+  ASSERT_EQ(page->SetPageSite(nullptr), S_OK);
+  EXPECT_EQ(site.references, 1u);
+  EXPECT_EQ(page->calls, (std::vector<std::string>{"connect", "init dialog", "activate", "command", "apply",
+                                                   "deactivate", "disconnect"}));
+}
+
+TEST_F(PropertyPage, ApplyNeedsAnObjectAndASite) {
+  EXPECT_EQ(page->Apply(), E_UNEXPECTED);
+  IUnknown* object = &site;
+  page->SetObjects(1, &object);
+  EXPECT_EQ(page->Apply(), E_UNEXPECTED);
+  EXPECT_EQ(page->SetPageSite(nullptr), E_UNEXPECTED);
+  page->SetPageSite(&site);
+  EXPECT_EQ(page->SetPageSite(&site), E_UNEXPECTED);
+  EXPECT_EQ(page->Apply(), S_OK);
+  IUnknown* two[] = {object, object};
+  EXPECT_EQ(page->SetObjects(2, two), E_UNEXPECTED);
+  page->SetPageSite(nullptr);
+}
+
+TEST_F(PropertyPage, InfoGivesTheTitleAndTheDialogSizeInPixels) {
+  PROPPAGEINFO info{};
+  ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+  EXPECT_EQ(std::u16string(info.pszTitle), u"Title");
+  // 100 × 80 dialog units at base units of 6 × 13 pixels.
+  EXPECT_EQ(info.size.cx, 150);
+  EXPECT_EQ(info.size.cy, 130);
+  EXPECT_EQ(info.pszDocString, nullptr);
+  CoTaskMemFree(info.pszTitle);
+  EXPECT_TRUE(page->calls.empty());
+}
+
+}  // namespace
