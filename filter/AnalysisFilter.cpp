@@ -95,8 +95,7 @@ HRESULT CAnalysisFilter::GetMediaType(int position, CMediaType* type) {
   if (position < 0) return E_INVALIDARG;
   if (position > 0) return VFW_S_NO_MORE_ITEMS;
   if (type == nullptr) return E_POINTER;
-  *type = m_pInput->CurrentMediaType();
-  return S_OK;
+  return type->Set(m_pInput->CurrentMediaType());
 }
 
 HRESULT CAnalysisFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {

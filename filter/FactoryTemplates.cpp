@@ -1,6 +1,7 @@
 // The module's creatable classes, and the filter's description for the filter mapper.
 // The table is constant for the life of the process.
 #include "filter/AnalysisFilter.h"
+#include "filter/AnalysisPropertyPage.h"
 #include "filter/ClassIds.h"
 #include "filter/base/ClassFactory.h"
 #include "platform/MediaGuids.h"
@@ -24,5 +25,7 @@ const AMOVIESETUP_FILTER kFilterSetup = {&CLSID_AnalysisFilter, kFilterName, MER
 
 CFactoryTemplate g_Templates[] = {
     {kFilterName, &CLSID_AnalysisFilter, CAnalysisFilter::CreateInstance, nullptr, &kFilterSetup},
+    {u"Quillmark Lumetra Filter Properties", &CLSID_AnalysisPropertyPage, CAnalysisPropertyPage::CreateInstance,
+     nullptr, nullptr},
 };
 int g_cTemplates = sizeof g_Templates / sizeof g_Templates[0];

@@ -16,6 +16,20 @@ const T* FormatBlock(const AM_MEDIA_TYPE& type) noexcept {
   return reinterpret_cast<const T*>(type.pbFormat);
 }
 
+// A member that both video format blocks hold, from whichever one the type carries.
+template <class Pick>
+auto FormatField(const AM_MEDIA_TYPE& type, Pick pick) noexcept -> decltype(pick(VIDEOINFOHEADER{})) {
+  if (type.formattype == FORMAT_VideoInfo) {
+    const auto* info = FormatBlock<VIDEOINFOHEADER>(type);
+    return info != nullptr ? pick(*info) : nullptr;
+  }
+  if (type.formattype == FORMAT_VideoInfo2) {
+    const auto* info = FormatBlock<VIDEOINFOHEADER2>(type);
+    return info != nullptr ? pick(*info) : nullptr;
+  }
+  return nullptr;
+}
+
 struct Picture {
   int64_t width;
   int64_t height;
@@ -29,27 +43,11 @@ Picture VisiblePicture(const BITMAPINFOHEADER& header, const RECT& source) noexc
 }  // namespace
 
 const BITMAPINFOHEADER* BitmapHeader(const AM_MEDIA_TYPE& type) noexcept {
-  if (type.formattype == FORMAT_VideoInfo) {
-    const auto* info = FormatBlock<VIDEOINFOHEADER>(type);
-    return info != nullptr ? &info->bmiHeader : nullptr;
-  }
-  if (type.formattype == FORMAT_VideoInfo2) {
-    const auto* info = FormatBlock<VIDEOINFOHEADER2>(type);
-    return info != nullptr ? &info->bmiHeader : nullptr;
-  }
-  return nullptr;
+  return FormatField(type, [](const auto& info) { return &info.bmiHeader; });
 }
 
 const RECT* SourceRect(const AM_MEDIA_TYPE& type) noexcept {
-  if (type.formattype == FORMAT_VideoInfo) {
-    const auto* info = FormatBlock<VIDEOINFOHEADER>(type);
-    return info != nullptr ? &info->rcSource : nullptr;
-  }
-  if (type.formattype == FORMAT_VideoInfo2) {
-    const auto* info = FormatBlock<VIDEOINFOHEADER2>(type);
-    return info != nullptr ? &info->rcSource : nullptr;
-  }
-  return nullptr;
+  return FormatField(type, [](const auto& info) { return &info.rcSource; });
 }
 
 HRESULT CheckVideoType(const AM_MEDIA_TYPE& type) noexcept {

@@ -147,6 +147,10 @@ TEST(AnalysisFilter, OutputMustHoldTheInputsPicture) {
 TEST(AnalysisFilter, OnceSizedTakesOnlyPicturesOfTheSameWorkingSizeAndFormat) {
   Graph graph(Yuy2(720, 576).type);
   ASSERT_EQ(graph.ConnectInput(), S_OK);
+  ResultStore* store = nullptr;
+  graph.control->GetResultStore(&store);
+  EXPECT_EQ(store->width, 360) << "414720 pixels are analysed at half size";
+  EXPECT_EQ(store->height, 288);
   ASSERT_EQ(graph.filter->InputPin()->Disconnect(), S_OK);
 
   const struct {

@@ -48,28 +48,8 @@ HRESULT FrameSource::Push(const std::vector<uint8_t>& packed, int rows, REFERENC
   return hr;
 }
 
-PreviewPin::PreviewPin(PreviewSink* filter, CCritSec* lock)
-    : CBaseInputPin("preview pin", filter, lock, nullptr, u"In"), sink(filter) {}
-
-HRESULT PreviewPin::CheckMediaType(const CMediaType* type) {
-  return *type->Type() == MEDIATYPE_Video ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP PreviewPin::Receive(IMediaSample* sample) {
-  const HRESULT hr = CBaseInputPin::Receive(sample);
-  if (hr != S_OK) return hr;
-  Delivered got{};
-  sample->GetTime(&got.start, &got.stop);
-  BYTE* data = nullptr;
-  sample->GetPointer(&data);
-  got.data.assign(data, data + sample->GetActualDataLength());
-  sink->samples.push_back(std::move(got));
-  return S_OK;
-}
-
-PreviewSink::PreviewSink() : CBaseFilter("preview sink", nullptr, &lock, GUID_NULL), pin(this, &lock) {}
-
-Graph::Graph(const AM_MEDIA_TYPE& type) : source(new FrameSource(type)), sink(new PreviewSink) {
+Graph::Graph(const AM_MEDIA_TYPE& type)
+    : source(new FrameSource(type)), sink(new testfilters::SinkFilter(type.subtype)) {
   source->NonDelegatingAddRef();
   sink->NonDelegatingAddRef();
   HRESULT hr = S_OK;

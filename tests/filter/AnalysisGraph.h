@@ -7,8 +7,8 @@
 
 #include "filter/AnalysisFilter.h"
 #include "filter/base/BaseFilter.h"
-#include "filter/base/InputPin.h"
 #include "filter/base/OutputPin.h"
+#include "tests/filter/base/TestFilters.h"
 
 namespace analysis_graph {
 
@@ -41,35 +41,6 @@ class FrameSource final : public CBaseFilter {
   FramePin pin;
 };
 
-struct Delivered {
-  REFERENCE_TIME start;
-  REFERENCE_TIME stop;
-  std::vector<BYTE> data;
-};
-
-class PreviewSink;
-
-class PreviewPin final : public CBaseInputPin {
- public:
-  PreviewPin(PreviewSink* filter, CCritSec* lock);
-  HRESULT CheckMediaType(const CMediaType* type) override;
-  STDMETHODIMP Receive(IMediaSample* sample) override;
-
-  PreviewSink* sink;
-};
-
-// Records every sample that reaches it.
-class PreviewSink final : public CBaseFilter {
- public:
-  PreviewSink();
-  int GetPinCount() override { return 1; }
-  CBasePin* GetPin(int n) override { return n == 0 ? &pin : nullptr; }
-
-  CCritSec lock;
-  std::vector<Delivered> samples;
-  PreviewPin pin;
-};
-
 // Source, analysis filter and sink for one input type; stopped and taken apart on
 // destruction.
 class Graph {
@@ -87,7 +58,7 @@ class Graph {
   CAnalysisFilter* filter = nullptr;  // one reference held
   IAnalysisControl* control = nullptr;
   FrameSource* source;
-  PreviewSink* sink;
+  testfilters::SinkFilter* sink;  // records what the filter delivers
 };
 
 }  // namespace analysis_graph

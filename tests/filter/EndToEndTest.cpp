@@ -111,10 +111,10 @@ TEST_P(EndToEnd, EveryFrameIsAnalysedAndEveryThirtiethShown) {
   const std::size_t stride = static_cast<std::size_t>(c.bitmapWidth) * bytes;
   const std::size_t rowLength = static_cast<std::size_t>(w) * bytes;
   for (std::size_t k = 0; k < shown.size(); ++k) {
-    const analysis_graph::Delivered& got = graph.sink->samples[k];
+    const testfilters::Received& got = graph.sink->samples[k];
     const int i = shown[k];
     EXPECT_EQ(got.start, i * kFrameTime);
-    EXPECT_EQ(got.stop, (i + 1) * kFrameTime);
+    EXPECT_EQ(got.end, (i + 1) * kFrameTime);
     ASSERT_GE(got.data.size(), stride * (h - 1) + rowLength);
     for (int r = 0; r < h; ++r) {
       const uint8_t* expected = frames[i].data() + (flip ? h - 1 - r : r) * rowLength;

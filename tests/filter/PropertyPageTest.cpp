@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AnalysisGraph.h"
+#include "VideoTypeBuilder.h"
+#include "filter/AnalysisPropertyPage.h"
+#include "filter/PageResourceIds.h"
+#include "filter/PageResources.h"
+#include "platform/Platform.h"
+
+namespace {
+
+// The page with its dialog in reach, as a user sees it.
+class ShownPage final : public CAnalysisPropertyPage {
+ public:
+  ShownPage() : CAnalysisPropertyPage(nullptr) {}
+  HWND Dialog() const { return m_hwnd; }
+};
+
+class Site final : public IPropertyPageSite {
+ public:
+  STDMETHODIMP QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP OnStatusChange(DWORD flags) override {
+    if (flags & PROPPAGESTATUS_DIRTY) ++dirtyReports;
+    return S_OK;
+  }
+  STDMETHODIMP GetLocaleID(LCID*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetPageContainer(IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
+  int dirtyReports = 0;
+};
+
+class AnalysisPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(RegisterPageResources(nullptr));
+    page_->NonDelegatingAddRef();
+    ASSERT_NE(graph_.filter, nullptr);
+    ASSERT_EQ(page_->SetPageSite(&site_), S_OK);
+  }
+  void TearDown() override {
+    if (page_->Dialog() != nullptr) page_->Deactivate();
+    page_->SetObjects(0, nullptr);
+    page_->SetPageSite(nullptr);
+    page_->NonDelegatingRelease();
+  }
+
+  void Connect() {
+    IUnknown* filter = static_cast<IBaseFilter*>(graph_.filter);
+    ASSERT_EQ(page_->SetObjects(1, &filter), S_OK);
+  }
+  void Activate() {
+    const RECT area{0, 0, 300, 300};
+    ASSERT_EQ(page_->Activate(nullptr, &area, FALSE), S_OK);
+  }
+  void Click() { SendMessageW(GetDlgItem(page_->Dialog(), IDC_PREVIEW), BM_CLICK, 0, 0); }
+
+  void SetFilterOptions(BYTE preview, BYTE flip) {
+    const BYTE options[2] = {preview, flip};
+    graph_.control->SetOptions(options, 2);
+  }
+  std::pair<BYTE, BYTE> FilterOptions() {
+    BYTE options[2] = {};
+    graph_.control->GetOptions(options, 2);
+    return {options[0], options[1]};
+  }
+
+  const VideoType type_{MEDIASUBTYPE_YUY2, 64, 48, 16};
+  analysis_graph::Graph graph_{type_.type};
+  ShownPage* page_ = new ShownPage;
+  Site site_;
+};
+
+TEST_F(AnalysisPage, ShowsItsDialogAndTitle) {
+  Connect();
+  Activate();
+  WCHAR text[64] = {};
+  GetWindowTextW(GetDlgItem(page_->Dialog(), -1), text, 64);
+  EXPECT_EQ(std::u16string(text), u"Parameters of Tarnwick:");
+  GetWindowTextW(GetDlgItem(page_->Dialog(), IDC_PREVIEW), text, 64);
+  EXPECT_EQ(std::u16string(text), u"Preview");
+
+  PROPPAGEINFO info{};
+  info.cb = sizeof info;
+  ASSERT_EQ(page_->GetPageInfo(&info), S_OK);
+  EXPECT_EQ(std::u16string(info.pszTitle), u"Tarnwick");
+  EXPECT_EQ(info.size.cx, 164 * 6 / 4);  // dialog units at the dialog's base units
+  EXPECT_EQ(info.size.cy, 159 * 13 / 8);
+  CoTaskMemFree(info.pszTitle);
+  CoTaskMemFree(info.pszDocString);
+  CoTaskMemFree(info.pszHelpFile);
+}
+
+TEST_F(AnalysisPage, CommandsMakeThePageDirtyOnlyWhileActivated) {
+  Connect();
+  page_->OnReceiveMessage(nullptr, WM_COMMAND, 0, 0);
+  EXPECT_EQ(page_->IsPageDirty(), S_FALSE) << "before activation";
+  EXPECT_EQ(site_.dirtyReports, 0);
+
+  Activate();
+  Click();
+  EXPECT_EQ(page_->IsPageDirty(), S_OK);
+  EXPECT_EQ(site_.dirtyReports, 1);
+}
+
+TEST_F(AnalysisPage, AppliesThePreviewFlagOnlyAndLeavesTheFlipFlag) {
+  const struct {
+    BYTE preview;
+    BYTE flip;
+  } cases[] = {{1, 1}, {0, 0}, {0, 1}};
+  for (const auto& c : cases) {
+    SetFilterOptions(c.preview, c.flip);
+    Connect();
+    Activate();
+    EXPECT_EQ(IsDlgButtonChecked(page_->Dialog(), IDC_PREVIEW), c.preview ? BST_CHECKED : BST_UNCHECKED);
+    Click();
+    ASSERT_EQ(page_->Apply(), S_OK);
+    EXPECT_EQ(FilterOptions(), (std::pair<BYTE, BYTE>{static_cast<BYTE>(!c.preview), c.flip}));
+    EXPECT_EQ(page_->IsPageDirty(), S_FALSE);
+    ASSERT_EQ(page_->Deactivate(), S_OK);
+    ASSERT_EQ(page_->SetObjects(0, nullptr), S_OK);
+  }
+}
+
+TEST_F(AnalysisPage, ConnectsOnlyToTheFilter) {
+  EXPECT_EQ(page_->OnDisconnect(), E_UNEXPECTED) << "never connected";
+  testfilters::SinkFilter other;
+  other.NonDelegatingAddRef();
+  IUnknown* object = static_cast<IBaseFilter*>(&other);
+  EXPECT_EQ(page_->SetObjects(1, &object), E_NOINTERFACE);
+  EXPECT_EQ(page_->OnDisconnect(), E_UNEXPECTED) << "the refused object is not held";
+
+  Connect();
+  EXPECT_EQ(page_->OnDisconnect(), S_OK);
+  EXPECT_EQ(page_->OnDisconnect(), E_UNEXPECTED);
+}
+
+}  // namespace
