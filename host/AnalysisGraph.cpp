@@ -4,8 +4,7 @@
 
 namespace {
 
-constexpr int kPollMilliseconds = 200;
-constexpr int kPollsForEnd = 50;  // ten seconds for the end to pass the filter
+constexpr DWORD kPollMilliseconds = 200;
 
 // The filter's pin in the given direction, with a reference taken; null when it has none.
 IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION wanted) {
@@ -26,10 +25,11 @@ IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION wanted) {
   return found;
 }
 
-HRESULT ConnectPins(IBaseFilter* from, IBaseFilter* to) {
+HRESULT ConnectFilters(CFilterGraph* graph, IBaseFilter* from, IBaseFilter* to) {
   IPin* output = FindPin(from, PINDIR_OUTPUT);
   IPin* input = FindPin(to, PINDIR_INPUT);
-  const HRESULT hr = output != nullptr && input != nullptr ? output->Connect(input, nullptr) : E_FAIL;
+  const HRESULT hr =
+      output != nullptr && input != nullptr ? graph->ConnectDirect(output, input, nullptr) : E_FAIL;
   if (output != nullptr) output->Release();
   if (input != nullptr) input->Release();
   return hr;
@@ -38,21 +38,10 @@ HRESULT ConnectPins(IBaseFilter* from, IBaseFilter* to) {
 }  // namespace
 
 AnalysisGraph::~AnalysisGraph() {
-  StopAll();
   if (seeking_ != nullptr) seeking_->Release();
   if (control_ != nullptr) control_->Release();
-  // Connections hold no references; pins are disconnected so that no filter points at a
-  // released one.
-  for (IBaseFilter* filter : {static_cast<IBaseFilter*>(source_), filter_,
-                              static_cast<IBaseFilter*>(renderer_)}) {
-    if (filter == nullptr) continue;
-    for (PIN_DIRECTION direction : {PINDIR_INPUT, PINDIR_OUTPUT}) {
-      if (IPin* pin = FindPin(filter, direction)) {
-        pin->Disconnect();
-        pin->Release();
-      }
-    }
-  }
+  // The graph stops, disconnects and lets go of its filters; then ours go.
+  if (graph_ != nullptr) graph_->Release();
   if (renderer_ != nullptr) renderer_->Release();
   if (filter_ != nullptr) filter_->Release();
   if (source_ != nullptr) source_->Release();
@@ -65,10 +54,11 @@ bool AnalysisGraph::OpenSource(const std::string& path, uint32_t fourcc, int con
 }
 
 bool AnalysisGraph::Connect(std::string& error) {
+  graph_ = CFilterGraph::Create();
   filter_ = CreateAnalysisFilter(error);
   if (filter_ == nullptr) return false;
   renderer_ = CNullRenderer::Create();
-  if (renderer_ == nullptr) {
+  if (graph_ == nullptr || renderer_ == nullptr) {
     error = "out of memory";
     return false;
   }
@@ -82,13 +72,22 @@ bool AnalysisGraph::Connect(std::string& error) {
     error = "the filter does not pass seeking on (" + HresultText(hr) + ")";
     return false;
   }
+  for (const auto& [filter, name] : {std::pair<IBaseFilter*, LPCWSTR>{source_, u"File Source"},
+                                     {filter_, u"Quillmark Lumetra Filter"},
+                                     {renderer_, u"Null Renderer"}}) {
+    hr = graph_->AddFilter(filter, name);
+    if (FAILED(hr)) {
+      error = "the graph does not take its filters (" + HresultText(hr) + ")";
+      return false;
+    }
+  }
   // The filter refuses samples while its output is unconnected, so both sides are joined.
-  hr = ConnectPins(source_, filter_);
+  hr = ConnectFilters(graph_, source_, filter_);
   if (FAILED(hr)) {
     error = "the filter refuses the decoded pictures (" + HresultText(hr) + ")";
     return false;
   }
-  hr = ConnectPins(filter_, renderer_);
+  hr = ConnectFilters(graph_, filter_, renderer_);
   if (FAILED(hr)) {
     error = "the filter's output does not connect (" + HresultText(hr) + ")";
     return false;
@@ -96,38 +95,23 @@ bool AnalysisGraph::Connect(std::string& error) {
   return true;
 }
 
-void AnalysisGraph::StopAll() {
-  // Downstream first, so that no filter delivers to a stopped one for long.
-  if (renderer_ != nullptr) renderer_->Stop();
-  if (filter_ != nullptr) filter_->Stop();
-  if (source_ != nullptr) source_->Stop();
-}
-
 bool AnalysisGraph::Play(const std::function<void(int64_t)>& progress,
-                         const std::atomic<bool>& stop) {
-  // Paused from the renderer up, so that each filter is ready before samples reach it.
-  IBaseFilter* order[] = {renderer_, filter_, source_};
-  for (IBaseFilter* filter : order) {
-    if (FAILED(filter->Pause())) {
-      StopAll();
-      return false;
-    }
+                         const std::atomic<bool>& stop, std::string& error) {
+  HRESULT hr = graph_->Run();
+  if (FAILED(hr)) {
+    error = "the graph does not run (" + HresultText(hr) + ")";
+    graph_->Stop();
+    return false;
   }
-  for (IBaseFilter* filter : order) filter->Run(0);
-  CFfmpegSourcePin* pin = source_->OutputPin();
-  bool ended = false;
-  // A stream that ends early never reaches the renderer's end; one that the source ended
-  // reaches it at once, unless a filter between loses it.
-  bool early = false;
-  int pollsSinceDone = 0;
-  while (!ended && !early && !stop) {
-    const bool done = pin->StreamDone();
-    ended = renderer_->WaitForEndOfStream(kPollMilliseconds);
-    if (!ended && done) {
-      early = pin->Failed() || pin->RefusedBy() != S_OK || ++pollsSinceDone > kPollsForEnd;
-    }
-    progress(pin->Delivered());
-  }
-  StopAll();
-  return ended;
+  LONG event = 0;
+  do {
+    hr = graph_->WaitForCompletion(kPollMilliseconds, &event);
+    progress(source_->OutputPin()->Delivered());
+  } while (hr == E_ABORT && !stop);
+  const HRESULT failure = graph_->RuntimeError();
+  graph_->Stop();
+  if (stop) return false;
+  if (hr == S_OK && event == EC_COMPLETE) return true;
+  error = "the analysis stopped early (" + HresultText(FAILED(failure) ? failure : hr) + ")";
+  return false;
 }

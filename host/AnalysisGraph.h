@@ -1,5 +1,6 @@
 // lumetra's graph: the file source, the "Quillmark Lumetra Filter" and the null renderer,
-// connected pin to pin, and the filter's control interface and position pass-through.
+// connected pin to pin in the platform's minimal filter graph, and the filter's control
+// interface and position pass-through.
 #pragma once
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "engine/AnalysisControl.h"
+#include "filter/base/FilterGraph.h"
 #include "host/FfmpegSource.h"
 #include "host/NullRenderer.h"
 #include "platform/Seeking.h"
@@ -25,9 +27,10 @@ class AnalysisGraph {
   bool Connect(std::string& error);
 
   // Plays from the positions set through Seeking() to the end of the stream, calling
-  // progress with the frames delivered now and then. False when stop was set meanwhile
-  // (the graph is then stopped) or the stream did not end.
-  bool Play(const std::function<void(int64_t)>& progress, const std::atomic<bool>& stop);
+  // progress with the frames delivered now and then, and stops the graph. False with the
+  // reason when a filter failed; false and no reason when stop was set meanwhile.
+  bool Play(const std::function<void(int64_t)>& progress, const std::atomic<bool>& stop,
+            std::string& error);
 
   CFfmpegSource* Source() const { return source_; }
   CNullRenderer* Renderer() const { return renderer_; }
@@ -35,8 +38,7 @@ class AnalysisGraph {
   IMediaSeeking* Seeking() const { return seeking_; }
 
  private:
-  void StopAll();
-
+  CFilterGraph* graph_ = nullptr;
   CFfmpegSource* source_ = nullptr;
   IBaseFilter* filter_ = nullptr;
   CNullRenderer* renderer_ = nullptr;

@@ -144,7 +144,7 @@ int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
   std::vector<std::vector<int64_t>> frameTimes;
 
   for (const TimeRange& segment : segments) {
-    LONGLONG start = segment.start, stop = segment.stop > 0 ? segment.stop : kNoStop;
+    LONGLONG start = segment.start, stop = segment.stop > 0 ? segment.stop : INT64_MAX;
     hr = graph.Seeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
                                        AM_SEEKING_AbsolutePositioning);
     if (FAILED(hr)) return Fail(kExitInternal, input, "cannot seek (" + HresultText(hr) + ")");
@@ -152,17 +152,13 @@ int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
 
     const double seconds = static_cast<double>(segment.stop - segment.start) / 1e7;
     Progress progress(input, static_cast<int64_t>(seconds * info.frameRate + 0.5), options.quiet);
-    const bool ended = graph.Play([&](int64_t done) { progress.Update(done); }, StopRequested());
+    const bool ended =
+        graph.Play([&](int64_t done) { progress.Update(done); }, StopRequested(), error);
     progress.Done();
     if (StopRequested()) return kExitInterrupted;
     CFfmpegSourcePin* pin = graph.Source()->OutputPin();
     if (pin->SeekFailed()) return Fail(kExitInput, input, "cannot seek to the range asked for");
-    if (!ended) {
-      return Fail(kExitInternal, input,
-                  pin->RefusedBy() != S_OK
-                      ? "the filter stopped taking frames (" + HresultText(pin->RefusedBy()) + ")"
-                      : "the stream did not end");
-    }
+    if (!ended) return Fail(kExitInternal, input, error);
     control->Finish();
     frameTimes.push_back(pin->DeliveredTimes());
     outcome.firstFrameNumbers.push_back(

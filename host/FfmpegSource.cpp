@@ -85,7 +85,13 @@ CBasePin* CFfmpegSource::GetPin(int n) { return n == 0 ? pin_.get() : nullptr; }
 
 CFfmpegSourcePin::CFfmpegSourcePin(CFfmpegSource* filter, CCritSec* lock, HRESULT* phr)
     : CBaseOutputPin("lumetra file source output", filter, lock, phr, u"Output"),
-      source_(filter) {}
+      CSourceSeeking(&positions),
+      source_(filter),
+      decodedFrom_(0) {
+  // Without a known length the stream runs to the end of the file.
+  m_rtDuration = filter->Info().duration;
+  m_rtStop = m_rtDuration > 0 ? m_rtDuration : INT64_MAX;
+}
 
 CFfmpegSourcePin::~CFfmpegSourcePin() { StopThreads(); }
 
@@ -128,7 +134,7 @@ HRESULT CFfmpegSourcePin::DecideBufferSize(IMemAllocator* allocator,
 HRESULT CFfmpegSourcePin::Active() {
   const HRESULT hr = CBaseOutputPin::Active();
   if (FAILED(hr)) return hr;
-  const std::lock_guard<std::mutex> hold(seeking_);
+  const std::lock_guard<std::mutex> hold(threadsLock_);
   if (converter_ == nullptr) {
     converter_.reset(new (std::nothrow) FrameConverter(source_->Width(), source_->Height(),
                                                        source_->Fourcc(),
@@ -142,19 +148,41 @@ HRESULT CFfmpegSourcePin::Active() {
 
 HRESULT CFfmpegSourcePin::Inactive() {
   {
-    const std::lock_guard<std::mutex> hold(seeking_);
+    const std::lock_guard<std::mutex> hold(threadsLock_);
     active_ = false;
     StopThreads();
   }
   return CBaseOutputPin::Inactive();
 }
 
+HRESULT CFfmpegSourcePin::ChangeStart() {
+  const std::lock_guard<std::mutex> hold(threadsLock_);
+  if (!active_) return S_OK;
+  DeliverBeginFlush();
+  StopThreads();
+  DeliverEndFlush();
+  StartThreads();
+  return S_OK;
+}
+
+HRESULT CFfmpegSourcePin::ChangeStop() { return S_OK; }
+
+HRESULT CFfmpegSourcePin::ChangeRate() {
+  const CAutoLock hold(CSourceSeeking::m_pLock);
+  if (m_dRateSeeking == 1.0) return S_OK;
+  m_dRateSeeking = 1.0;
+  return E_INVALIDARG;
+}
+
 void CFfmpegSourcePin::StartThreads() {
+  {
+    const CAutoLock hold(CSourceSeeking::m_pLock);
+    start_ = m_rtStart;
+    stop_ = m_rtStop;
+  }
   stopping_ = false;
   decodingDone_ = false;
-  streamDone_ = false;
   failed_ = false;
-  refusedBy_ = S_OK;
   delivered_ = 0;
   deliveredTimes_.clear();
   try {
@@ -163,8 +191,7 @@ void CFfmpegSourcePin::StartThreads() {
   } catch (const std::system_error&) {
     // Without both threads nothing is delivered; what started is stopped again.
     StopThreads();
-    failed_ = true;
-    streamDone_ = true;
+    source_->NotifyEvent(EC_ERRORABORT, E_OUTOFMEMORY, 0);
   }
 }
 
@@ -220,8 +247,8 @@ IMediaSample* CFfmpegSourcePin::NextSample(bool first) {
 void CFfmpegSourcePin::DecodeLoop() {
   try {
     // A freshly opened file is already where a stream from its start begins.
-    const bool placed = !decoded_ && start_ == 0;
-    decoded_ = true;
+    const bool placed = decodedFrom_ == start_;
+    decodedFrom_ = -1;
     seekFailed_ = !placed && !source_->Decoder().Seek(start_);
     for (bool first = true; !stopping_ && !seekFailed_; first = false) {
       IMediaSample* sample = NextSample(first);
@@ -243,11 +270,6 @@ void CFfmpegSourcePin::DecodeLoop() {
 }
 
 void CFfmpegSourcePin::StreamLoop() {
-  StreamUntilDone();
-  streamDone_ = true;
-}
-
-void CFfmpegSourcePin::StreamUntilDone() {
   DeliverNewSegment(start_, stop_, 1.0);
   for (;;) {
     IMediaSample* sample = nullptr;
@@ -264,17 +286,23 @@ void CFfmpegSourcePin::StreamUntilDone() {
     const HRESULT hr = Deliver(sample);
     sample->Release();
     if (hr != S_OK) {
-      // Downstream refuses further samples: stopped, flushing, or failed.
-      if (!stopping_) refusedBy_ = hr;
+      // S_FALSE: downstream wants no more for now (a flush or a stop). A failure means
+      // nothing more can reach it, which the graph must hear of.
+      if (FAILED(hr)) source_->NotifyEvent(EC_ERRORABORT, hr, 0);
       return;
     }
     try {
       deliveredTimes_.push_back(start + start_);
     } catch (const std::bad_alloc&) {
       failed_ = true;
-      return;
+      break;
     }
     delivered_.fetch_add(1, std::memory_order_relaxed);
   }
-  if (!failed_) DeliverEndOfStream();
+  // A stream cut short is an error, not an end: the graph must not take it for complete.
+  if (failed_) {
+    source_->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+  } else {
+    DeliverEndOfStream();
+  }
 }

@@ -5,10 +5,12 @@
 // decodes, converts each picture straight into a free sample of the agreed allocator and
 // queues it; the streaming thread delivers the queued samples downstream, where the
 // analysis runs. Decoding and conversion of the next frames thus overlap the analysis of
-// the current one, as far as the allocator has samples.
+// the current one, as far as the allocator has samples. A stream that cannot go on is
+// reported to the graph as EC_ERRORABORT rather than ended.
 //
-// The pin answers IMediaSeeking in 100-ns units: the position is the stream time at which
-// delivery starts, and samples are stamped relative to it, as a new segment starts at 0.
+// The pin answers IMediaSeeking in 100-ns units: the start position is the stream time at
+// which delivery starts, and samples are stamped relative to it, as a new segment starts
+// at 0. Frames that start at or after the stop position are not delivered.
 #pragma once
 
 #include <atomic>
@@ -22,8 +24,8 @@
 
 #include "filter/base/BaseFilter.h"
 #include "filter/base/OutputPin.h"
+#include "filter/base/SourceSeeking.h"
 #include "host/VideoDecoder.h"
-#include "platform/Seeking.h"
 
 class FrameConverter;
 
@@ -32,9 +34,15 @@ inline constexpr CLSID CLSID_LumetraFileSource{
 
 class CFfmpegSource;
 
-inline constexpr int64_t kNoStop = INT64_MAX;
 
-class CFfmpegSourcePin final : public CBaseOutputPin, public IMediaSeeking {
+// Holds the lock of the positions, which must exist before the seeking base that uses it.
+struct SourcePositionLock {
+  CCritSec positions;
+};
+
+class CFfmpegSourcePin final : private SourcePositionLock,
+                               public CBaseOutputPin,
+                               public CSourceSeeking {
  public:
   CFfmpegSourcePin(CFfmpegSource* filter, CCritSec* lock, HRESULT* phr);
   ~CFfmpegSourcePin() override;
@@ -49,27 +57,12 @@ class CFfmpegSourcePin final : public CBaseOutputPin, public IMediaSeeking {
   HRESULT Active() override;
   HRESULT Inactive() override;
 
-  STDMETHODIMP GetCapabilities(DWORD* capabilities) override;
-  STDMETHODIMP CheckCapabilities(DWORD* capabilities) override;
-  STDMETHODIMP IsFormatSupported(const GUID* format) override;
-  STDMETHODIMP QueryPreferredFormat(GUID* format) override;
-  STDMETHODIMP GetTimeFormat(GUID* format) override;
-  STDMETHODIMP IsUsingTimeFormat(const GUID* format) override;
-  STDMETHODIMP SetTimeFormat(const GUID* format) override;
-  STDMETHODIMP GetDuration(LONGLONG* duration) override;
-  STDMETHODIMP GetStopPosition(LONGLONG* stop) override;
-  STDMETHODIMP GetCurrentPosition(LONGLONG* current) override;
-  STDMETHODIMP ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                                 const GUID* sourceFormat) override;
-  // While the stream runs, a new position flushes downstream and restarts from there.
-  STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
-                            DWORD stopFlags) override;
-  STDMETHODIMP GetPositions(LONGLONG* current, LONGLONG* stop) override;
-  STDMETHODIMP GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
-  // Only the normal rate.
-  STDMETHODIMP SetRate(double rate) override;
-  STDMETHODIMP GetRate(double* rate) override;
-  STDMETHODIMP GetPreroll(LONGLONG* preroll) override;
+
+  // A new start while the stream runs flushes downstream and restarts from there; a new
+  // stop applies to the next start. Only the normal rate is played.
+  HRESULT ChangeStart() override;
+  HRESULT ChangeStop() override;
+  HRESULT ChangeRate() override;
 
   // Samples delivered since the stream last started.
   int64_t Delivered() const { return delivered_.load(std::memory_order_relaxed); }
@@ -78,29 +71,26 @@ class CFfmpegSourcePin final : public CBaseOutputPin, public IMediaSeeking {
   const std::vector<int64_t>& DeliveredTimes() const { return deliveredTimes_; }
   // The last start could not seek to its position, so nothing was delivered.
   bool SeekFailed() const { return seekFailed_; }
-  // The streaming thread has finished: at the end of the stream, or early.
-  bool StreamDone() const { return streamDone_; }
-  // The stream ended early because a picture could not be converted or had no sample.
-  bool Failed() const { return failed_; }
-  // What downstream answered when it refused a sample, S_OK when it did not.
-  HRESULT RefusedBy() const { return refusedBy_; }
+
 
  private:
   void StartThreads();
   void StopThreads();
   void DecodeLoop();
   void StreamLoop();
-  void StreamUntilDone();
   // A sample filled with the next frame; null at the end, when stopped or on failure.
   IMediaSample* NextSample(bool first);
 
   CFfmpegSource* const source_;
   std::unique_ptr<FrameConverter> converter_;
 
-  std::mutex seeking_;  // positions, and starting and stopping the threads
-  int64_t start_ = 0;   // 100-ns units from the start of the stream
-  int64_t stop_ = kNoStop;  // until a stop is set, the stream runs to the end of the file
+  std::mutex threadsLock_;  // starting and stopping the threads
   bool active_ = false;
+  // The positions the threads run with, taken when they start: 100-ns units from the
+  // start of the stream.
+  int64_t start_ = 0;
+  int64_t stop_ = 0;
+  int64_t decodedFrom_ = -1;  // where the decoder stands; -1 once it has decoded
 
   std::mutex queueLock_;
   std::condition_variable queueChanged_;
@@ -110,11 +100,8 @@ class CFfmpegSourcePin final : public CBaseOutputPin, public IMediaSeeking {
   std::thread decoding_;
   std::thread streaming_;
 
-  bool decoded_ = false;  // the decoder has left the start of the file
   bool seekFailed_ = false;
-  std::atomic<bool> streamDone_{false};
-  std::atomic<bool> failed_{false};
-  std::atomic<HRESULT> refusedBy_{S_OK};
+  std::atomic<bool> failed_{false};  // a picture could not be converted or had no sample
   std::atomic<int64_t> delivered_{0};
   std::vector<int64_t> deliveredTimes_;  // written by the streaming thread only
 };

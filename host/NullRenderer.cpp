@@ -1,6 +1,5 @@
 #include "host/NullRenderer.h"
 
-#include <chrono>
 #include <new>
 
 #include "platform/MediaGuids.h"
@@ -24,15 +23,9 @@ STDMETHODIMP CNullRendererPin::Receive(IMediaSample* sample) {
 STDMETHODIMP CNullRendererPin::EndOfStream() {
   const HRESULT hr = CheckStreaming();
   if (hr != S_OK) return hr;
-  renderer_->NoteEndOfStream(true);
-  // The graph learns of it from its renderers; outside a graph there is no one to tell.
+  // The graph's stream is complete when its renderers say so.
   renderer_->NotifyEvent(EC_COMPLETE, S_OK, 0);
   return S_OK;
-}
-
-STDMETHODIMP CNullRendererPin::BeginFlush() {
-  renderer_->NoteEndOfStream(false);
-  return CBaseInputPin::BeginFlush();
 }
 
 CNullRenderer::CNullRenderer()
@@ -52,22 +45,3 @@ CNullRenderer* CNullRenderer::Create() {
 }
 
 CBasePin* CNullRenderer::GetPin(int n) { return n == 0 ? pin_.get() : nullptr; }
-
-STDMETHODIMP CNullRenderer::Pause() {
-  if (IsStopped()) NoteEndOfStream(false);
-  return CBaseFilter::Pause();
-}
-
-void CNullRenderer::NoteEndOfStream(bool ended) {
-  {
-    const std::lock_guard<std::mutex> hold(ending_);
-    endOfStream_ = ended;
-  }
-  ended_.notify_all();
-}
-
-bool CNullRenderer::WaitForEndOfStream(int milliseconds) {
-  std::unique_lock<std::mutex> hold(ending_);
-  return ended_.wait_for(hold, std::chrono::milliseconds(milliseconds),
-                         [&] { return endOfStream_; });
-}

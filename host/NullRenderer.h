@@ -3,9 +3,7 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "filter/base/BaseFilter.h"
 #include "filter/base/InputPin.h"
@@ -23,7 +21,6 @@ class CNullRendererPin final : public CBaseInputPin {
   HRESULT CheckMediaType(const CMediaType* type) override;
   STDMETHODIMP Receive(IMediaSample* sample) override;
   STDMETHODIMP EndOfStream() override;
-  STDMETHODIMP BeginFlush() override;
 
  private:
   CNullRenderer* const renderer_;
@@ -36,23 +33,15 @@ class CNullRenderer final : public CBaseFilter {
 
   int GetPinCount() override { return 1; }
   CBasePin* GetPin(int n) override;
-  // A new run waits for a new end of stream.
-  STDMETHODIMP Pause() override;
 
   // Samples received since the renderer was made.
   int64_t Received() const { return received_.load(std::memory_order_relaxed); }
-  // Waits for the end of the stream; false when it has not come within the time.
-  bool WaitForEndOfStream(int milliseconds);
 
  private:
   friend class CNullRendererPin;
   CNullRenderer();
-  void NoteEndOfStream(bool ended);
 
   CCritSec lock_;
   std::unique_ptr<CNullRendererPin> pin_;
   std::atomic<int64_t> received_{0};
-  std::mutex ending_;
-  std::condition_variable ended_;
-  bool endOfStream_ = false;
 };

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "host/Base64.h"
-#include "platform/FilterMapper.h"
 #include "tests/host/CommandRun.h"
 #include "tests/host/JsonValue.h"
 #include "tests/host/TextLines.h"
@@ -307,13 +306,6 @@ TEST_F(EndToEnd, TellsWhatAFileHolds) {
 }
 
 TEST_F(EndToEnd, RegistersTheModuleAndCreatesTheFilterThroughTheRegistry) {
-  // Registration enters the filter in the platform's filter mapper too.
-  IUnknown* mapper = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                              reinterpret_cast<void**>(&mapper)))) {
-    GTEST_SKIP() << "this platform build has no filter mapper";
-  }
-  mapper->Release();
   const std::string registry = "TARNWICK_REGISTRY=" + Quoted(*folder_ / "registry.txt");
   ASSERT_EQ(RunLumetra(*folder_, "register", registry).status, 0);
   EXPECT_NE(ReadFile(*folder_ / "registry.txt").find("41C67271-B82C-4D7E-9A6B-80DD79E5621A"),
