@@ -86,8 +86,7 @@ CBasePin* CFfmpegSource::GetPin(int n) { return n == 0 ? pin_.get() : nullptr; }
 CFfmpegSourcePin::CFfmpegSourcePin(CFfmpegSource* filter, CCritSec* lock, HRESULT* phr)
     : CBaseOutputPin("lumetra file source output", filter, lock, phr, u"Output"),
       CSourceSeeking(&positions),
-      source_(filter),
-      decodedFrom_(0) {
+      source_(filter) {
   // Without a known length the stream runs to the end of the file.
   m_rtDuration = filter->Info().duration;
   m_rtStop = m_rtDuration > 0 ? m_rtDuration : INT64_MAX;

@@ -90,7 +90,7 @@ class CFfmpegSourcePin final : private SourcePositionLock,
   // start of the stream.
   int64_t start_ = 0;
   int64_t stop_ = 0;
-  int64_t decodedFrom_ = -1;  // where the decoder stands; -1 once it has decoded
+  int64_t decodedFrom_ = 0;  // where a fresh decoder stands; -1 once it has decoded
 
   std::mutex queueLock_;
   std::condition_variable queueChanged_;
