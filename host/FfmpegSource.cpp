@@ -14,6 +14,11 @@ namespace {
 // others decoded ahead.
 constexpr LONG kSampleCount = 4;
 
+// The scaler's vector code stores whole steps of up to 16 pixels of 4 bytes, so when the
+// width is not a multiple of its step it writes up to 64 bytes past the last row. Buffers
+// keep that room beyond the picture; samples still report the picture's length.
+constexpr LONG kScalerOverrun = 64;
+
 void FillVideoType(CMediaType& type, uint32_t fourcc, int32_t width, int32_t height,
                    double frameRate) {
   const bool rgb = fourcc == kFourccRgb32;
@@ -118,7 +123,7 @@ HRESULT CFfmpegSourcePin::CheckMediaType(const CMediaType* type) {
 HRESULT CFfmpegSourcePin::DecideBufferSize(IMemAllocator* allocator,
                                            ALLOCATOR_PROPERTIES* properties) {
   if (allocator == nullptr || properties == nullptr) return E_POINTER;
-  const LONG size = static_cast<LONG>(m_mt.GetSampleSize());
+  const LONG size = static_cast<LONG>(m_mt.GetSampleSize()) + kScalerOverrun;
   properties->cBuffers = std::max(properties->cBuffers, kSampleCount);
   properties->cbBuffer = std::max(properties->cbBuffer, size);
   if (properties->cbAlign <= 0) properties->cbAlign = 1;
