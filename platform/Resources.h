@@ -14,8 +14,10 @@ using HGLOBAL = HANDLE;
 inline LPWSTR MAKEINTRESOURCEW(WORD id) { return reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(id)); }
 inline bool IS_INTRESOURCE(LPCWSTR name) { return (reinterpret_cast<ULONG_PTR>(name) >> 16) == 0; }
 
-inline const LPCWSTR RT_DIALOG = MAKEINTRESOURCEW(5);
-inline const LPCWSTR RT_STRING = MAKEINTRESOURCEW(6);
+// Macros, not variables: a module lists its resources while it loads, before its own
+// variables that need code to initialise them have been set.
+#define RT_DIALOG MAKEINTRESOURCEW(5)
+#define RT_STRING MAKEINTRESOURCEW(6)
 
 constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;

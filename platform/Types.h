@@ -86,7 +86,8 @@ using PHKEY = HKEY*;
 #define FALSE 0
 #endif
 
-inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+// A macro for the same reason as the resource types: usable before startup code has run.
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
 
 struct GUID {
   DWORD Data1;

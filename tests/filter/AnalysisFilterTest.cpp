@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "AnalysisGraph.h"
 #include "VideoTypeBuilder.h"
@@ -233,6 +235,44 @@ TEST(AnalysisFilter, NewSegmentClearsThePosition) {
   ASSERT_EQ(graph.filter->InputPin()->NewSegment(0, 1000, 1.0), S_OK);
   graph.control->GetPosition(&position);
   EXPECT_EQ(position, 0);
+}
+
+// A type carried by a sample gives the buffer's rows from that sample on.
+TEST(AnalysisFilter, SampleTypeChangesTheInputRowStride) {
+  VideoType connected = Yuy2();
+  const VideoType padded(MEDIASUBTYPE_YUY2, 368, 288, 16, FORMAT_VideoInfo, {0, 0, 352, 288});
+  connected.type.lSampleSize = padded.type.lSampleSize;  // buffers that can take the padded rows
+  Graph graph(connected.type);
+  ASSERT_EQ(graph.ConnectInput(), S_OK);
+  ASSERT_EQ(graph.ConnectOutput(), S_OK);
+  const BYTE preview = 1;
+  graph.control->SetOptions(&preview, 1);
+  graph.control->BeginSegment(0, 400'000);
+  ASSERT_EQ(graph.Run(), S_OK);
+
+  constexpr int kRowLength = 704;
+  constexpr int kPaddedStride = 736;
+  IMediaSample* sample = nullptr;
+  ASSERT_EQ(graph.source->pin.GetDeliveryBuffer(&sample, nullptr, nullptr, 0), S_OK);
+  BYTE* buffer = nullptr;
+  sample->GetPointer(&buffer);
+  for (int r = 0; r < 288; ++r) std::memset(buffer + r * kPaddedStride, r, kPaddedStride);
+  sample->SetActualDataLength(kPaddedStride * 288);
+  AM_MEDIA_TYPE changed = padded.type;
+  sample->SetMediaType(&changed);
+  EXPECT_EQ(graph.source->pin.Deliver(sample), S_OK);
+  sample->Release();
+
+  AnalysisResult* segment = nullptr;
+  graph.control->GetResult(&segment);
+  EXPECT_EQ(segment->frameCount, 1);
+  ASSERT_EQ(graph.sink->samples.size(), 1u);
+  const std::vector<BYTE>& shown = graph.sink->samples[0].data;
+  ASSERT_GE(shown.size(), std::size_t{kRowLength} * 288);
+  for (int r = 0; r < 288; ++r) {
+    ASSERT_EQ(shown[r * kRowLength], r % 256) << "row " << r;
+    ASSERT_EQ(shown[r * kRowLength + kRowLength - 1], r % 256) << "row " << r;
+  }
 }
 
 }  // namespace

@@ -165,4 +165,25 @@ TEST_F(ComServer, FilterIsCreatedByClassOnceRegistered) {
   EXPECT_EQ(canUnloadNow_(), S_OK);
 }
 
+// The module lists the page's dialog and title while it loads; a page made by its factory
+// finds them there.
+TEST_F(ComServer, PageFromTheModuleShowsItsDialogAndTitle) {
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(getClassObject_(CLSID_AnalysisPropertyPage, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  IPropertyPage* page = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
+  factory->Release();
+
+  PROPPAGEINFO info{};
+  info.cb = sizeof info;
+  ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+  EXPECT_EQ(std::u16string(info.pszTitle), u"Tarnwick");
+  CoTaskMemFree(info.pszTitle);
+  const RECT area{0, 0, 300, 300};
+  EXPECT_EQ(page->Activate(nullptr, &area, FALSE), S_OK);
+  EXPECT_EQ(page->Deactivate(), S_OK);
+  page->Release();
+  EXPECT_EQ(canUnloadNow_(), S_OK);
+}
+
 }  // namespace

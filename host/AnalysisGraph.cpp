@@ -1,0 +1,117 @@
+#include "host/AnalysisGraph.h"
+
+#include "host/FilterModule.h"
+
+namespace {
+
+constexpr DWORD kPollMilliseconds = 200;
+
+// The filter's pin in the given direction, with a reference taken; null when it has none.
+IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION wanted) {
+  IEnumPins* pins = nullptr;
+  if (FAILED(filter->EnumPins(&pins)) || pins == nullptr) return nullptr;
+  IPin* found = nullptr;
+  IPin* pin = nullptr;
+  ULONG fetched = 0;
+  while (found == nullptr && pins->Next(1, &pin, &fetched) == S_OK && fetched == 1) {
+    PIN_DIRECTION direction;
+    if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted) {
+      found = pin;
+    } else {
+      pin->Release();
+    }
+  }
+  pins->Release();
+  return found;
+}
+
+HRESULT ConnectFilters(CFilterGraph* graph, IBaseFilter* from, IBaseFilter* to) {
+  IPin* output = FindPin(from, PINDIR_OUTPUT);
+  IPin* input = FindPin(to, PINDIR_INPUT);
+  const HRESULT hr =
+      output != nullptr && input != nullptr ? graph->ConnectDirect(output, input, nullptr) : E_FAIL;
+  if (output != nullptr) output->Release();
+  if (input != nullptr) input->Release();
+  return hr;
+}
+
+}  // namespace
+
+AnalysisGraph::~AnalysisGraph() {
+  if (seeking_ != nullptr) seeking_->Release();
+  if (control_ != nullptr) control_->Release();
+  // The graph stops, disconnects and lets go of its filters; then ours go.
+  if (graph_ != nullptr) graph_->Release();
+  if (renderer_ != nullptr) renderer_->Release();
+  if (filter_ != nullptr) filter_->Release();
+  if (source_ != nullptr) source_->Release();
+}
+
+bool AnalysisGraph::OpenSource(const std::string& path, uint32_t fourcc, int conversionThreads,
+                               std::string& error) {
+  source_ = CFfmpegSource::Create(path, fourcc, conversionThreads, error);
+  return source_ != nullptr;
+}
+
+bool AnalysisGraph::Connect(std::string& error) {
+  graph_ = CFilterGraph::Create();
+  filter_ = CreateAnalysisFilter(error);
+  if (filter_ == nullptr) return false;
+  renderer_ = CNullRenderer::Create();
+  if (graph_ == nullptr || renderer_ == nullptr) {
+    error = "out of memory";
+    return false;
+  }
+  HRESULT hr = filter_->QueryInterface(IID_IAnalysisControl, reinterpret_cast<void**>(&control_));
+  if (FAILED(hr) || control_ == nullptr) {
+    error = "the filter has no control interface (" + HresultText(hr) + ")";
+    return false;
+  }
+  hr = filter_->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking_));
+  if (FAILED(hr) || seeking_ == nullptr) {
+    error = "the filter does not pass seeking on (" + HresultText(hr) + ")";
+    return false;
+  }
+  for (const auto& [filter, name] : {std::pair<IBaseFilter*, LPCWSTR>{source_, u"File Source"},
+                                     {filter_, u"Quillmark Lumetra Filter"},
+                                     {renderer_, u"Null Renderer"}}) {
+    hr = graph_->AddFilter(filter, name);
+    if (FAILED(hr)) {
+      error = "the graph does not take its filters (" + HresultText(hr) + ")";
+      return false;
+    }
+  }
+  // The filter refuses samples while its output is unconnected, so both sides are joined.
+  hr = ConnectFilters(graph_, source_, filter_);
+  if (FAILED(hr)) {
+    error = "the filter refuses the decoded pictures (" + HresultText(hr) + ")";
+    return false;
+  }
+  hr = ConnectFilters(graph_, filter_, renderer_);
+  if (FAILED(hr)) {
+    error = "the filter's output does not connect (" + HresultText(hr) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool AnalysisGraph::Play(const std::function<void(int64_t)>& progress,
+                         const std::atomic<bool>& stop, std::string& error) {
+  HRESULT hr = graph_->Run();
+  if (FAILED(hr)) {
+    error = "the graph does not run (" + HresultText(hr) + ")";
+    graph_->Stop();
+    return false;
+  }
+  LONG event = 0;
+  do {
+    hr = graph_->WaitForCompletion(kPollMilliseconds, &event);
+    progress(source_->OutputPin()->Delivered());
+  } while (hr == E_ABORT && !stop);
+  const HRESULT failure = graph_->RuntimeError();
+  graph_->Stop();
+  if (stop) return false;
+  if (hr == S_OK && event == EC_COMPLETE) return true;
+  error = "the analysis stopped early (" + HresultText(FAILED(failure) ? failure : hr) + ")";
+  return false;
+}

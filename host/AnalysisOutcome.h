@@ -1,0 +1,55 @@
+// Everything the exporters read about one analysed input: what the source is, the
+// parameters it was analysed with, the records read in place from the filter's result
+// store, what the host's sink received, and the pictures of chosen frames.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/AnalysisParams.h"
+#include "engine/ResultModel.h"
+#include "host/SeriesCapture.h"
+
+struct SourceInfo {
+  std::string path;
+  double duration = 0.0;  // seconds
+  int32_t width = 0;      // decoded picture size
+  int32_t height = 0;
+  std::string pixelFormat;  // four-character code handed to the filter: "YUY2" or "RG32"
+  double frameRate = 0.0;   // frames per second of the stream, 0 when unknown
+  std::string codec;
+};
+
+struct AnalysisOutcome {
+  SourceInfo source;
+  AnalysisParams params;
+  const ResultStore* store = nullptr;  // the filter's store, read in place
+  SeriesCapture series;                // what the filter sent to the host's sink
+  // Stream frame number of each segment's first frame; segments without an entry are
+  // placed from their start time and the frame rate.
+  std::vector<int64_t> firstFrameNumbers;
+  // Preview pictures the filter delivered to the renderer; -1 when the Preview option was off.
+  int64_t previewFrames = -1;
+  // JPEG pictures of chosen frames, by (segment, frame index).
+  std::map<std::pair<int32_t, int32_t>, std::string> pictures;
+};
+
+// The frame rate used to number frames and time shots: the stream's own, else the one
+// the filter's store carries.
+double FrameRateOf(const AnalysisOutcome& outcome);
+
+// Stream frame number of the segment's first frame.
+int64_t FirstFrameNumber(const AnalysisOutcome& outcome, int32_t segment);
+
+// The time the filter exported for a frame of a segment; index frameCount gives the
+// segment's stop. Nothing when the sink did not receive that segment's series.
+std::optional<int64_t> ExportedFrameTime(const AnalysisOutcome& outcome, int32_t segment,
+                                         int32_t index);
+
+// Seconds from the start of the stream to a frame of a segment, by its frame number;
+// index frameCount gives the end of the segment's last frame.
+double FrameSeconds(const AnalysisOutcome& outcome, int32_t segment, int32_t index);

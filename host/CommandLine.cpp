@@ -1,0 +1,118 @@
+#include "host/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+
+#include "engine/PixelFormat.h"
+#include "host/ParamOption.h"
+
+#ifndef TARNWICK_VERSION
+#error "the build defines TARNWICK_VERSION"
+#endif
+
+namespace {
+
+constexpr const char* kRangeHelp =
+    "Analyse START-END only (seconds or HH:MM:SS.mmm), one segment per range; repeatable";
+
+std::string CheckRange(const std::string& text) {
+  return ParseTimeRange(text) ? std::string() : "expected START-END with START before END";
+}
+
+std::string CheckParam(const std::string& text) {
+  AnalysisParams scratch;
+  return ApplyParam(scratch, text);
+}
+
+// Combinations that no single option can check.
+std::string CheckAnalyze(const AnalyzeOptions& o) {
+  if (!o.outDir.empty() && o.AnyOutputFile()) {
+    return "--out-dir names every output itself; drop --json, --shots-csv, --series-csv and "
+           "--report";
+  }
+  if (o.inputs.size() > 1 && o.outDir.empty()) return "several inputs need --out-dir DIR";
+  const std::string* outputs[] = {&o.json, &o.shotsCsv, &o.seriesCsv, &o.report};
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+      if (!outputs[i]->empty() && *outputs[i] == *outputs[j]) {
+        return "two outputs name the same file: " + *outputs[i];
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                   std::ostream& err) {
+  CommandLine line;
+  AnalyzeOptions& a = line.analyze;
+  std::string format = "yuy2";
+  std::vector<std::string> ranges;
+  std::vector<std::string> params;
+
+  CLI::App app("Analyses video files through the Quillmark Lumetra Filter.", "lumetra");
+  app.set_version_flag("--version", std::string("lumetra ") + TARNWICK_VERSION);
+  app.require_subcommand(1);
+
+  CLI::App* analyze = app.add_subcommand(
+      "analyze", "Find the shots, transitions, flashes and highlights of video files");
+  analyze->add_option("input", a.inputs, "Video files")->required();
+  analyze->add_option("--json", a.json, "Write the results as JSON ('-' for standard output)")
+      ->type_name("FILE");
+  analyze->add_option("--shots-csv", a.shotsCsv, "Write one row per shot as a scene-list CSV")
+      ->type_name("FILE");
+  analyze->add_option("--series-csv", a.seriesCsv, "Write the per-frame series and shot marks")
+      ->type_name("FILE");
+  analyze->add_option("--report", a.report, "Write a self-contained HTML report")
+      ->type_name("FILE.html");
+  analyze->add_option("--range", ranges, kRangeHelp)
+      ->type_name("START-END")
+      ->check(CLI::Validator(CheckRange, "", "range"));
+  analyze->add_option("--format", format, "Pixel format handed to the filter")
+      ->check(CLI::IsMember({"yuy2", "rgb32"}, CLI::ignore_case))
+      ->capture_default_str();
+  analyze->add_option("--param", params, "Set an analysis parameter, NAME=VALUE; repeatable")
+      ->type_name("NAME=VALUE")
+      ->check(CLI::Validator(CheckParam, "", "param"));
+  analyze->add_flag("--preview", a.preview, "Turn the filter's Preview option on");
+  analyze->add_flag("-q,--quiet", a.quiet, "Show no progress");
+  analyze->add_option("--out-dir", a.outDir, "With several inputs: write every output here")
+      ->type_name("DIR");
+  analyze->add_option("--jobs", a.jobs, "Inputs analysed at once, each in its own process")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+
+  CLI::App* info =
+      app.add_subcommand("info", "Show the duration, picture size, frame rate and codec");
+  info->add_option("input", line.infoInput, "Video file")->required();
+  CLI::App* reg = app.add_subcommand("register", "Register the filter module");
+  reg->add_option("module", line.module, "Module path (default: the one beside lumetra)");
+  CLI::App* unreg = app.add_subcommand("unregister", "Remove the filter module's registration");
+  unreg->add_option("module", line.module, "Module path (default: the one beside lumetra)");
+
+  try {
+    app.parse(argc, argv);
+    for (const std::string& p : params) ApplyParam(a.params, p);
+    for (const std::string& r : ranges) a.ranges.push_back(*ParseTimeRange(r));
+    a.pixelFormat = CLI::detail::to_lower(format) == "rgb32" ? kFourccRgb32 : kFourccYuy2;
+    if (analyze->parsed()) {
+      const std::string problem = CheckAnalyze(a);
+      if (!problem.empty()) throw CLI::ValidationError(problem);
+    }
+  } catch (const CLI::CallForHelp& e) {
+    return {std::nullopt, app.exit(e, out, err)};
+  } catch (const CLI::CallForVersion& e) {
+    return {std::nullopt, app.exit(e, out, err)};
+  } catch (const CLI::ParseError& e) {
+    err << "lumetra: " << e.what() << "\n\n" << app.help();
+    return {std::nullopt, 1};
+  }
+  line.command = analyze->parsed() ? Command::Analyze
+                 : info->parsed()  ? Command::Info
+                 : reg->parsed()   ? Command::Register
+                                   : Command::Unregister;
+  return {std::move(line), 0};
+}

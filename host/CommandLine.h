@@ -1,0 +1,48 @@
+// The lumetra command line: its subcommands and options, checked before any work starts.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/AnalysisParams.h"
+#include "host/TimeRange.h"
+
+enum class Command { Analyze, Info, Register, Unregister };
+
+struct AnalyzeOptions {
+  std::vector<std::string> inputs;
+  std::string json;  // "-" for standard output
+  std::string shotsCsv;
+  std::string seriesCsv;
+  std::string report;
+  std::vector<TimeRange> ranges;  // none: the whole input as one segment
+  uint32_t pixelFormat;           // four-character code
+  AnalysisParams params;
+  bool preview = false;
+  bool quiet = false;
+  std::string outDir;  // several inputs: every output of each input goes here
+  int jobs = 1;
+
+  bool AnyOutputFile() const {
+    return !json.empty() || !shotsCsv.empty() || !seriesCsv.empty() || !report.empty();
+  }
+};
+
+struct CommandLine {
+  Command command = Command::Analyze;
+  AnalyzeOptions analyze;
+  std::string infoInput;
+  std::string module;  // register / unregister: the module's path, empty for the default
+};
+
+struct ParsedCommandLine {
+  std::optional<CommandLine> line;  // nothing when the command is done (help, version, error)
+  int exitCode = 0;                 // 1 for wrong options
+};
+
+// Help and version go to out; wrong options give one line and the usage on err.
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                   std::ostream& err);

@@ -1,0 +1,138 @@
+// The source filter of lumetra's graph: it reads a video file with FFmpeg's libraries and
+// pushes its frames, converted to YUY2 or top-down RGB32, out of its one pin "Output".
+//
+// Two threads of its own carry the stream while the filter is active. The decoding thread
+// decodes, converts each picture straight into a free sample of the agreed allocator and
+// queues it; the streaming thread delivers the queued samples downstream, where the
+// analysis runs. Decoding and conversion of the next frames thus overlap the analysis of
+// the current one, as far as the allocator has samples. A stream that cannot go on is
+// reported to the graph as EC_ERRORABORT rather than ended.
+//
+// The pin answers IMediaSeeking in 100-ns units: the start position is the stream time at
+// which delivery starts, and samples are stamped relative to it, as a new segment starts
+// at 0. Frames that start at or after the stop position are not delivered.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "filter/base/BaseFilter.h"
+#include "filter/base/OutputPin.h"
+#include "filter/base/SourceSeeking.h"
+#include "host/VideoDecoder.h"
+
+class FrameConverter;
+
+inline constexpr CLSID CLSID_LumetraFileSource{
+    0x8012C77B, 0x526E, 0x4361, {0x99, 0xB1, 0x06, 0xCB, 0x5F, 0xAD, 0xDE, 0xA3}};
+
+class CFfmpegSource;
+
+
+// Holds the lock of the positions, which must exist before the seeking base that uses it.
+struct SourcePositionLock {
+  CCritSec positions;
+};
+
+class CFfmpegSourcePin final : private SourcePositionLock,
+                               public CBaseOutputPin,
+                               public CSourceSeeking {
+ public:
+  CFfmpegSourcePin(CFfmpegSource* filter, CCritSec* lock, HRESULT* phr);
+  ~CFfmpegSourcePin() override;
+
+  DECLARE_IUNKNOWN
+  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override;
+
+  HRESULT CheckMediaType(const CMediaType* type) override;
+  HRESULT GetMediaType(int position, CMediaType* type) override;
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
+  // Starts and stops the two threads.
+  HRESULT Active() override;
+  HRESULT Inactive() override;
+
+
+  // A new start while the stream runs flushes downstream and restarts from there; a new
+  // stop applies to the next start. Only the normal rate is played.
+  HRESULT ChangeStart() override;
+  HRESULT ChangeStop() override;
+  HRESULT ChangeRate() override;
+
+  // Samples delivered since the stream last started.
+  int64_t Delivered() const { return delivered_.load(std::memory_order_relaxed); }
+  // Stream times of the frames delivered since the stream last started; read only while
+  // the stream is stopped.
+  const std::vector<int64_t>& DeliveredTimes() const { return deliveredTimes_; }
+  // The last start could not seek to its position, so nothing was delivered.
+  bool SeekFailed() const { return seekFailed_; }
+
+
+ private:
+  void StartThreads();
+  void StopThreads();
+  void DecodeLoop();
+  void StreamLoop();
+  // A sample filled with the next frame; null at the end, when stopped or on failure.
+  IMediaSample* NextSample(bool first);
+
+  CFfmpegSource* const source_;
+  std::unique_ptr<FrameConverter> converter_;
+
+  std::mutex threadsLock_;  // starting and stopping the threads
+  bool active_ = false;
+  // The positions the threads run with, taken when they start: 100-ns units from the
+  // start of the stream.
+  int64_t start_ = 0;
+  int64_t stop_ = 0;
+  int64_t decodedFrom_ = 0;  // where a fresh decoder stands; -1 once it has decoded
+
+  std::mutex queueLock_;
+  std::condition_variable queueChanged_;
+  std::deque<IMediaSample*> queue_;
+  bool decodingDone_ = false;
+  std::atomic<bool> stopping_{false};
+  std::thread decoding_;
+  std::thread streaming_;
+
+  bool seekFailed_ = false;
+  std::atomic<bool> failed_{false};  // a picture could not be converted or had no sample
+  std::atomic<int64_t> delivered_{0};
+  std::vector<int64_t> deliveredTimes_;  // written by the streaming thread only
+};
+
+class CFfmpegSource final : public CBaseFilter {
+ public:
+  // The new filter, with one reference for the caller; null and a reason in error when the
+  // file cannot be decoded.
+  static CFfmpegSource* Create(const std::string& path, uint32_t fourcc, int threads,
+                               std::string& error);
+
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int n) override;
+
+  const VideoStreamInfo& Info() const { return decoder_.Info(); }
+  uint32_t Fourcc() const { return fourcc_; }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  VideoDecoder& Decoder() { return decoder_; }
+  int ConversionThreads() const { return threads_; }
+  CFfmpegSourcePin* OutputPin() { return pin_.get(); }
+
+ private:
+  CFfmpegSource(uint32_t fourcc, int threads);
+  ~CFfmpegSource() override;
+
+  CCritSec lock_;
+  VideoDecoder decoder_;
+  uint32_t fourcc_;
+  int threads_;
+  int32_t width_ = 0;   // the pictures handed downstream
+  int32_t height_ = 0;
+  std::unique_ptr<CFfmpegSourcePin> pin_;
+};

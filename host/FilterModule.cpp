@@ -1,0 +1,107 @@
+#include "host/FilterModule.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kModuleName = "libTarnwick.so";
+
+std::filesystem::path ExecutableFolder() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : self.parent_path();
+}
+
+// Loaded for the life of the process: objects made from it may live until exit.
+void* LoadModule(const std::string& path, std::string& error) {
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    const char* reason = dlerror();
+    error = reason != nullptr ? reason : "cannot load " + path;
+  }
+  return module;
+}
+
+template <class Function>
+Function Export(void* module, const char* name, std::string& error) {
+  void* address = dlsym(module, name);
+  if (address == nullptr) error = std::string("the module has no ") + name;
+  return reinterpret_cast<Function>(address);
+}
+
+}  // namespace
+
+std::string HresultText(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+std::string DefaultModulePath() {
+  const std::filesystem::path folder = ExecutableFolder();
+  for (const std::filesystem::path& candidate :
+       {folder / kModuleName, folder / ".." / "filter" / kModuleName,
+        folder / ".." / "lib" / kModuleName}) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error)) {
+      return std::filesystem::weakly_canonical(candidate, error).string();
+    }
+  }
+  return "";
+}
+
+IBaseFilter* CreateAnalysisFilter(std::string& error) {
+  IBaseFilter* filter = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_AnalysisFilter, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+  if (SUCCEEDED(hr) && filter != nullptr) return filter;
+
+  const std::string path = DefaultModulePath();
+  if (path.empty()) {
+    error = std::string("the filter is not registered and ") + kModuleName +
+            " is not beside the lumetra command";
+    return nullptr;
+  }
+  void* module = LoadModule(path, error);
+  if (module == nullptr) return nullptr;
+  const auto getClassObject = Export<LPFNGETCLASSOBJECT>(module, "DllGetClassObject", error);
+  if (getClassObject == nullptr) return nullptr;
+  IClassFactory* factory = nullptr;
+  hr = getClassObject(CLSID_AnalysisFilter, IID_IClassFactory,
+                      reinterpret_cast<void**>(&factory));
+  if (FAILED(hr) || factory == nullptr) {
+    error = "the module has no class object for the filter (" + HresultText(hr) + ")";
+    return nullptr;
+  }
+  hr = factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+  factory->Release();
+  if (FAILED(hr) || filter == nullptr) {
+    error = "the filter could not be created (" + HresultText(hr) + ")";
+    return nullptr;
+  }
+  return filter;
+}
+
+std::string RegisterModule(const std::string& path, bool reg) {
+  std::string module = path.empty() ? DefaultModulePath() : path;
+  if (module.empty()) return std::string(kModuleName) + " is not beside the lumetra command";
+  // The module records the path it was loaded from, so it is loaded by its full path.
+  char full[PATH_MAX];
+  if (realpath(module.c_str(), full) == nullptr) return module + ": no such module";
+  std::string error;
+  void* handle = LoadModule(full, error);
+  if (handle == nullptr) return error;
+  using Entry = HRESULT(STDAPICALLTYPE*)();
+  const auto entry =
+      Export<Entry>(handle, reg ? "DllRegisterServer" : "DllUnregisterServer", error);
+  if (entry == nullptr) return error;
+  const HRESULT hr = entry();
+  return SUCCEEDED(hr) ? "" : std::string(full) + ": " + (reg ? "registration" : "unregistration") +
+                                  " failed (" + HresultText(hr) + ")";
+}

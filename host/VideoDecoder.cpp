@@ -1,0 +1,188 @@
+#include "host/VideoDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr AVRational kUnits = {1, 10'000'000};
+constexpr int kMostFailuresInARow = 64;
+
+std::string FfmpegError(int error) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(error, text, sizeof text);
+  return text;
+}
+
+// The system's own words for a file that cannot be read at all, before FFmpeg's guesses.
+std::string Unreadable(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st {};
+  const bool directory = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  close(fd);
+  return directory ? std::strerror(EISDIR) : "";
+}
+
+}  // namespace
+
+VideoDecoder::VideoDecoder() = default;
+
+VideoDecoder::~VideoDecoder() {
+  av_frame_free(&frame_);
+  av_packet_free(&packet_);
+  avcodec_free_context(&codec_);
+  avformat_close_input(&format_);
+}
+
+bool VideoDecoder::Fail(int error) {
+  error_ = FfmpegError(error);
+  return false;
+}
+
+bool VideoDecoder::Open(const std::string& path, int threads) {
+  // FFmpeg's messages would interleave with ours; its errors come back as codes.
+  av_log_set_level(AV_LOG_QUIET);
+  error_ = Unreadable(path);
+  if (!error_.empty()) return false;
+
+  int r = avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
+  if (r < 0) return Fail(r);
+  r = avformat_find_stream_info(format_, nullptr);
+  if (r < 0) return Fail(r);
+
+  const AVCodec* decoder = nullptr;
+  stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (stream_ == AVERROR_STREAM_NOT_FOUND ||
+      (stream_ >= 0 && format_->streams[stream_]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+    error_ = "not a video file (no video stream)";
+    return false;
+  }
+  if (stream_ < 0 || decoder == nullptr) {
+    error_ = "no decoder for its video codec";
+    return false;
+  }
+  AVStream* stream = format_->streams[stream_];
+
+  codec_ = avcodec_alloc_context3(decoder);
+  packet_ = av_packet_alloc();
+  frame_ = av_frame_alloc();
+  if (codec_ == nullptr || packet_ == nullptr || frame_ == nullptr) return Fail(AVERROR(ENOMEM));
+  r = avcodec_parameters_to_context(codec_, stream->codecpar);
+  if (r < 0) return Fail(r);
+  codec_->pkt_timebase = stream->time_base;
+  codec_->thread_count = threads;
+  codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  r = avcodec_open2(codec_, decoder, nullptr);
+  if (r < 0) return Fail(r);
+  if (codec_->width <= 0 || codec_->height <= 0) {
+    error_ = "the video stream has no picture size";
+    return false;
+  }
+
+  info_.width = codec_->width;
+  info_.height = codec_->height;
+  info_.pixelFormat = codec_->pix_fmt;
+  AVRational rate = stream->avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
+  info_.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
+  if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE) {
+    info_.duration = av_rescale_q(stream->duration, stream->time_base, kUnits);
+  } else if (format_->duration > 0) {
+    info_.duration = av_rescale_q(format_->duration, AV_TIME_BASE_Q, kUnits);
+  }
+  info_.frameCount = stream->nb_frames > 0 ? stream->nb_frames : 0;
+  info_.codec = decoder->name;
+  info_.codecLongName = decoder->long_name != nullptr ? decoder->long_name : decoder->name;
+  return true;
+}
+
+int64_t VideoDecoder::ToUnits(int64_t streamTime) const {
+  const AVStream* stream = format_->streams[stream_];
+  const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+  return av_rescale_q(streamTime - start, stream->time_base, kUnits);
+}
+
+int64_t VideoDecoder::FromUnits(int64_t units) const {
+  const AVStream* stream = format_->streams[stream_];
+  const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+  return av_rescale_q(units, kUnits, stream->time_base) + start;
+}
+
+void VideoDecoder::NoteError(int64_t time) {
+  if (decodeErrors_++ == 0) firstErrorTime_ = time;
+}
+
+bool VideoDecoder::Seek(int64_t time) {
+  if (av_seek_frame(format_, stream_, FromUnits(time), AVSEEK_FLAG_BACKWARD) < 0) return false;
+  avcodec_flush_buffers(codec_);
+  draining_ = false;
+  ended_ = false;
+  skipBefore_ = time;
+  nextTime_ = time;
+  return true;
+}
+
+VideoDecoder::Status VideoDecoder::Next(DecodedFrame& out) {
+  const AVStream* stream = format_->streams[stream_];
+  const int64_t nominal = info_.frameRate > 0.0 ? static_cast<int64_t>(1e7 / info_.frameRate) : 0;
+  int failures = 0;  // in a row while draining
+  while (!ended_) {
+    av_frame_unref(frame_);
+    int r = avcodec_receive_frame(codec_, frame_);
+    if (r == 0) {
+      failures = 0;
+      const int64_t pts = frame_->best_effort_timestamp;
+      const int64_t time = pts == AV_NOPTS_VALUE ? nextTime_ : ToUnits(pts);
+      const int64_t duration = frame_->pkt_duration > 0
+                                   ? av_rescale_q(frame_->pkt_duration, stream->time_base, kUnits)
+                                   : nominal;
+      nextTime_ = time + duration;
+      if ((frame_->flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame_->decode_error_flags != 0) {
+        NoteError(time);
+      }
+      // Frames that left the screen before the start asked for.
+      if (time + std::max<int64_t>(duration, 1) <= skipBefore_) continue;
+      out = {frame_, time, duration};
+      return Status::Frame;
+    }
+    if (r == AVERROR_EOF) {
+      ended_ = true;
+      break;
+    }
+    if (r != AVERROR(EAGAIN)) NoteError(nextTime_);
+    if (draining_) {
+      // A decoder that neither gives frames nor ends while draining has nothing more.
+      if (r != AVERROR(EAGAIN) && ++failures < kMostFailuresInARow) continue;
+      ended_ = true;
+      break;
+    }
+
+    r = av_read_frame(format_, packet_);
+    if (r < 0) {
+      // A read that fails before the end loses the rest of the file, not what was decoded.
+      if (r != AVERROR_EOF) NoteError(nextTime_);
+      draining_ = true;
+      avcodec_send_packet(codec_, nullptr);
+      continue;
+    }
+    if (packet_->stream_index == stream_) {
+      const int64_t packetTime = packet_->pts == AV_NOPTS_VALUE ? nextTime_ : ToUnits(packet_->pts);
+      r = avcodec_send_packet(codec_, packet_);
+      if (r < 0 && r != AVERROR(EAGAIN)) NoteError(packetTime);
+    }
+    av_packet_unref(packet_);
+  }
+  return Status::End;
+}

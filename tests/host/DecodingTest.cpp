@@ -1,0 +1,187 @@
+// Decoding real files: stream facts, frame times, seeking, damaged and unusable inputs,
+// the conversions handed to the filter, and report pictures.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <cstring>
+#include <vector>
+
+#include "engine/PixelFormat.h"
+#include "host/FrameConverter.h"
+#include "host/FramePictures.h"
+#include "host/VideoDecoder.h"
+#include "tests/host/TestMedia.h"
+
+namespace {
+
+// Two seconds at 25 frames/s, a key frame every 10 frames.
+class DecodingTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TestFolder("decoding");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v mpeg4 -g 10 " +
+                       Clip()));
+  }
+  static void TearDownTestSuite() { delete folder_; }
+  static std::string Clip() { return *folder_ / "clip.mp4"; }
+
+  static TestFolder* folder_;
+};
+TestFolder* DecodingTest::folder_ = nullptr;
+
+std::vector<int64_t> AllTimes(VideoDecoder& decoder) {
+  std::vector<int64_t> times;
+  DecodedFrame frame;
+  while (decoder.Next(frame) == VideoDecoder::Status::Frame) times.push_back(frame.time);
+  return times;
+}
+
+TEST_F(DecodingTest, GivesTheStreamFactsAndEveryFrameWithItsTime) {
+  VideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(Clip(), 0)) << decoder.Error();
+  const VideoStreamInfo& info = decoder.Info();
+  EXPECT_EQ(info.width, 160);
+  EXPECT_EQ(info.height, 120);
+  EXPECT_DOUBLE_EQ(info.frameRate, 25.0);
+  EXPECT_EQ(info.duration, 20'000'000);
+  EXPECT_EQ(info.codec, "mpeg4");
+  const std::vector<int64_t> times = AllTimes(decoder);
+  ASSERT_EQ(times.size(), 50u);
+  for (std::size_t i = 0; i < times.size(); ++i) EXPECT_EQ(times[i], 400'000 * int64_t(i));
+  EXPECT_EQ(decoder.DecodeErrors(), 0);
+  DecodedFrame frame;
+  EXPECT_EQ(decoder.Next(frame), VideoDecoder::Status::End);
+}
+
+TEST_F(DecodingTest, SeeksToTheFrameOnScreenAtTheTime) {
+  VideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(Clip(), 0));
+  // Between key frames, just after a frame starts, and at the very start.
+  const std::pair<int64_t, int64_t> cases[] = {
+      {14'000'000, 14'000'000}, {10'200'000, 10'000'000}, {0, 0}, {19'900'000, 19'600'000}};
+  for (const auto& [target, first] : cases) {
+    ASSERT_TRUE(decoder.Seek(target));
+    const std::vector<int64_t> times = AllTimes(decoder);
+    ASSERT_FALSE(times.empty()) << target;
+    EXPECT_EQ(times.front(), first) << target;
+    EXPECT_EQ(times.size(), static_cast<std::size_t>((20'000'000 - first) / 400'000)) << target;
+  }
+}
+
+TEST_F(DecodingTest, ExplainsInputsItCannotUse) {
+  WriteFile(*folder_ / "notes.txt", "not a video at all, just some words\n");
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=duration=1 " + *folder_ / "tone.wav"));
+  const std::pair<std::string, std::string> cases[] = {
+      {*folder_ / "missing.mp4", "No such file or directory"},
+      {folder_->Path().string(), "Is a directory"},
+      {*folder_ / "notes.txt", "Invalid data found when processing input"},
+      {*folder_ / "tone.wav", "not a video file (no video stream)"},
+  };
+  for (const auto& [path, reason] : cases) {
+    VideoDecoder decoder;
+    EXPECT_FALSE(decoder.Open(path, 0)) << path;
+    EXPECT_EQ(decoder.Error(), reason) << path;
+  }
+}
+
+TEST_F(DecodingTest, GoesOnPastDamageInTheMiddle) {
+  const std::string ts = *folder_ / "damaged.ts";
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v mpeg2video -g 12 " +
+                     ts));
+  std::string bytes = ReadFile(ts);
+  // Garbage over a stretch in the middle, transport packet headers included.
+  for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 6000; ++i) bytes[i] = char(i * 37);
+  WriteFile(ts, bytes);
+
+  VideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(ts, 0)) << decoder.Error();
+  const std::vector<int64_t> times = AllTimes(decoder);
+  EXPECT_GT(decoder.DecodeErrors(), 0);
+  EXPECT_GT(decoder.FirstErrorTime(), 10'000'000);
+  EXPECT_LT(decoder.FirstErrorTime(), 30'000'000);
+  // Frames after the damage are still delivered.
+  ASSERT_FALSE(times.empty());
+  EXPECT_GT(times.back(), 35'000'000);
+}
+
+AVFrame* FlatPicture(int width, int height, uint8_t y, uint8_t u, uint8_t v) {
+  AVFrame* f = av_frame_alloc();
+  f->width = width;
+  f->height = height;
+  f->format = AV_PIX_FMT_YUV420P;
+  av_frame_get_buffer(f, 0);
+  for (int row = 0; row < height; ++row) std::memset(f->data[0] + row * f->linesize[0], y, width);
+  for (int row = 0; row < (height + 1) / 2; ++row) {
+    std::memset(f->data[1] + row * f->linesize[1], u, (width + 1) / 2);
+    std::memset(f->data[2] + row * f->linesize[2], v, (width + 1) / 2);
+  }
+  return f;
+}
+
+TEST(FrameConverter, PacksYuy2AndTopDownRgb32) {
+  AVFrame* picture = FlatPicture(64, 36, 81, 90, 240);
+  picture->data[0][0] = 235;  // the top left pixel is white: row order shows in RGB32
+  for (int threads : {1, 4}) {
+    FrameConverter yuy2(64, 36, kFourccYuy2, threads);
+    std::vector<uint8_t> out(yuy2.ImageSize());
+    ASSERT_TRUE(yuy2.Convert(picture, out.data()));
+    EXPECT_EQ(yuy2.Stride(), 128);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 4), (std::vector<uint8_t>{235, 90, 81, 240}));
+    EXPECT_EQ(std::vector<uint8_t>(out.end() - 4, out.end()), (std::vector<uint8_t>{81, 90, 81, 240}));
+
+    FrameConverter rgb(64, 36, kFourccRgb32, threads);
+    std::vector<uint8_t> pixels(rgb.ImageSize());
+    ASSERT_TRUE(rgb.Convert(picture, pixels.data()));
+    EXPECT_EQ(rgb.Stride(), 256);
+    // Y 81, Cb 90, Cr 240 is pure red in the studio range (BT.601): blue, green, red, alpha.
+    const std::size_t last = pixels.size() - 4;
+    EXPECT_LE(pixels[last], 3);
+    EXPECT_LE(pixels[last + 1], 3);
+    EXPECT_GE(pixels[last + 2], 252);
+    EXPECT_GE(pixels[0] + pixels[1], 200);  // the white corner is on the first row
+  }
+  av_frame_free(&picture);
+}
+
+TEST(FrameConverter, LeavesOutAnOddLastColumnForYuy2) {
+  AVFrame* picture = FlatPicture(65, 8, 50, 128, 128);
+  for (int row = 0; row < 8; ++row) picture->data[0][row * picture->linesize[0] + 64] = 200;
+  FrameConverter yuy2(64, 8, kFourccYuy2, 2);
+  std::vector<uint8_t> out(yuy2.ImageSize());
+  ASSERT_TRUE(yuy2.Convert(picture, out.data()));
+  for (std::size_t i = 0; i < out.size(); i += 2) ASSERT_EQ(out[i], 50) << i;
+  av_frame_free(&picture);
+}
+
+TEST_F(DecodingTest, ConvertsInBandsExactlyAsInOnePiece) {
+  VideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(Clip(), 0));
+  DecodedFrame frame;
+  ASSERT_EQ(decoder.Next(frame), VideoDecoder::Status::Frame);
+  for (uint32_t fourcc : {kFourccYuy2, kFourccRgb32}) {
+    FrameConverter whole(160, 120, fourcc, 1), banded(160, 120, fourcc, 3);
+    std::vector<uint8_t> a(whole.ImageSize()), b(banded.ImageSize(), 0xAA);
+    ASSERT_TRUE(whole.Convert(frame.picture, a.data()));
+    ASSERT_TRUE(banded.Convert(frame.picture, b.data()));
+    EXPECT_EQ(a, b) << fourcc;
+  }
+}
+
+TEST_F(DecodingTest, MakesJpegPicturesOfChosenFrames) {
+  const std::vector<int64_t> times = {12'000'000, 0, 12'400'000, 19'600'000, 90'000'000};
+  const std::vector<std::string> pictures = MakeFramePictures(Clip(), times);
+  ASSERT_EQ(pictures.size(), times.size());
+  for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_GT(pictures[i].size(), 100u) << i;
+    EXPECT_EQ(pictures[i].substr(0, 2), "\xFF\xD8") << i;
+    EXPECT_EQ(pictures[i].substr(pictures[i].size() - 2), "\xFF\xD9") << i;
+  }
+  // testsrc draws a running frame counter, so different frames give different pictures.
+  EXPECT_NE(pictures[0], pictures[2]);
+  EXPECT_TRUE(pictures[4].empty());  // past the end
+}
+
+}  // namespace

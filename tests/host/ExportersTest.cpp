@@ -1,0 +1,204 @@
+// The exporters on records built directly: the JSON shape and values, the scene-list CSV
+// conventions, the series CSV against the records, the report's structure.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/HtmlReport.h"
+#include "host/JsonExport.h"
+#include "host/SeriesCsv.h"
+#include "host/ShotTable.h"
+#include "host/ShotsCsv.h"
+#include "tests/host/JsonValue.h"
+#include "tests/host/TextLines.h"
+#include "tests/host/OutcomeFixture.h"
+
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(JsonExport, HasTheDocumentedShapeAndTheRecordsValues) {
+  OutcomeFixture f;
+  const auto doc = JsonReader::Parse(WriteJson(f.outcome));
+  ASSERT_TRUE(doc);
+  using V = std::vector<std::string>;
+  EXPECT_EQ(doc->Keys(), (V{"source", "params", "segments"}));
+  const JsonValue& source = (*doc)["source"];
+  EXPECT_EQ(source.Keys(), (V{"path", "duration", "width", "height", "pixelFormat", "workingWidth",
+                              "workingHeight", "frameRate"}));
+  EXPECT_EQ(source["path"].text, f.outcome.source.path);
+  EXPECT_DOUBLE_EQ(source["duration"].number, 2.2);
+  EXPECT_EQ(source["width"].number, 640);
+  EXPECT_EQ(source["workingWidth"].number, 320);
+  EXPECT_EQ(source["pixelFormat"].text, "YUY2");
+  EXPECT_EQ(source["frameRate"].number, 25);
+  EXPECT_EQ((*doc)["params"].Keys(), (V{"flashRatio", "minShotLength", "faceInterval", "faceHold"}));
+  EXPECT_EQ((*doc)["params"]["minShotLength"].number, 12);
+  EXPECT_FLOAT_EQ(static_cast<float>((*doc)["params"]["flashRatio"].number), 1.4f);
+
+  const JsonValue& segments = (*doc)["segments"];
+  ASSERT_EQ(segments.items.size(), 2u);
+  for (std::size_t s = 0; s < 2; ++s) {
+    const AnalysisResult& record = f.store->segments[static_cast<int32_t>(s)];
+    const JsonValue& segment = segments[s];
+    EXPECT_EQ(segment.Keys(), (V{"startTime", "stopTime", "frameCount", "shotCount", "shots", "frames"}));
+    EXPECT_EQ(segment["startTime"].number, record.startTime);
+    EXPECT_EQ(segment["stopTime"].number, record.stopTime);
+    ASSERT_EQ(segment["frames"].items.size(), static_cast<std::size_t>(record.frameCount));
+    for (int32_t i = 0; i < record.frameCount; ++i) {
+      const JsonValue& frame = segment["frames"][i];
+      const FrameRecord& r = record.frames[i];
+      ASSERT_EQ(frame.Keys(), (V{"index", "time", "isCut", "isUnstable", "meanLuma",
+                                 "histogramConcentration", "motionSum", "motionSumRaw",
+                                 "netMotion", "faceAreaRatio", "score", "motionClass"}));
+      // Times are the ones the export sent: the segment's span shared among its frames.
+      EXPECT_EQ(frame["time"].number, record.startTime + 400'000 * i) << s << ':' << i;
+      EXPECT_EQ(frame["index"].number, i);
+      EXPECT_EQ(frame["isCut"].boolean, r.isCut != 0);
+      EXPECT_EQ(frame["isUnstable"].boolean, r.isUnstable != 0);
+      EXPECT_EQ(frame["meanLuma"].number, r.meanLuma);
+      EXPECT_EQ(frame["histogramConcentration"].number, r.histogramConcentration);
+      EXPECT_EQ(frame["motionSumRaw"].number, r.motionSumRaw);
+      EXPECT_EQ(frame["netMotion"].number, r.netMotion);
+      EXPECT_EQ(static_cast<float>(frame["faceAreaRatio"].number), r.faceAreaRatio);
+      EXPECT_EQ(static_cast<float>(frame["score"].number), r.score);
+      EXPECT_EQ(frame["motionClass"].number, r.motionClass);
+    }
+  }
+
+  const JsonValue& shots = segments[0]["shots"];
+  ASSERT_EQ(shots.items.size(), 3u);
+  EXPECT_EQ(shots[0].Keys(), (V{"firstFrame", "lastFrame", "frameCount", "isTransition", "flashes",
+                                "unstableFrames", "startTime", "endTime"}));
+  EXPECT_EQ(shots[0]["flashes"].items.size(), 1u);
+  EXPECT_EQ(shots[0]["flashes"][0].number, 2);
+  EXPECT_TRUE(shots[1]["isTransition"].boolean);
+  EXPECT_EQ(shots[1]["unstableFrames"].items.size(), 2u);
+  EXPECT_EQ(shots[1]["startTime"].number, 1'600'000);
+  EXPECT_EQ(shots[1]["endTime"].number, 2'400'000);
+  // The last shot ends where its segment stops.
+  EXPECT_EQ(shots[2]["endTime"].number, 4'000'000);
+}
+
+TEST(JsonExport, WritesUnreadableFileNamesAsValidText) {
+  OutcomeFixture f;
+  f.outcome.source.path = "bad\xff\x01name.mp4";
+  const auto doc = JsonReader::Parse(WriteJson(f.outcome));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ((*doc)["source"]["path"].text, "bad\xEF\xBF\xBD\x01name.mp4");
+}
+
+TEST(ShotsCsv, FollowsTheSceneListConventions) {
+  OutcomeFixture f;
+  const std::vector<std::string> lines = Lines(WriteShotsCsv(f.outcome));
+  const std::vector<std::string> expected = {
+      "Timecode List:,00:00:00.160,00:00:00.240,00:00:02.000",
+      "Scene Number,Start Frame,Start Timecode,Start Time (seconds),End Frame,End Timecode,"
+      "End Time (seconds),Length (frames),Length (timecode),Length (seconds),Transition,Flashes,"
+      "Best Frame,Best Score",
+      // Frames count from 1; the end frame and end time are those just after the shot.
+      "1,1,00:00:00.000,0.000,4,00:00:00.160,0.160,4,00:00:00.160,0.160,0,1,2,1.5000",
+      "2,5,00:00:00.160,0.160,6,00:00:00.240,0.240,2,00:00:00.080,0.080,1,0,6,0.7000",
+      "3,7,00:00:00.240,0.240,10,00:00:00.400,0.400,4,00:00:00.160,0.160,0,0,9,2.2500",
+      // The second segment starts two seconds in: frame 51.
+      "4,51,00:00:02.000,2.000,55,00:00:02.200,2.200,5,00:00:00.200,0.200,0,0,54,1.0000",
+  };
+  EXPECT_EQ(lines, expected);
+}
+
+TEST(ShotsCsv, NumbersFramesFromTheSourcesFirstFrameNumbers) {
+  OutcomeFixture f;
+  f.outcome.firstFrameNumbers = {0, 49};
+  const std::vector<std::string> lines = Lines(WriteShotsCsv(f.outcome));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(Cells(lines[5])[1], "50");
+  EXPECT_EQ(Cells(lines[5])[2], "00:00:01.960");
+}
+
+TEST(SeriesCsv, HoldsWhatTheSinkReceivedWithTheShotMarks) {
+  OutcomeFixture f;
+  const std::vector<std::string> lines = Lines(WriteSeriesCsv(f.outcome.series));
+  ASSERT_EQ(lines.size(), 1u + 10u + 5u);
+  EXPECT_EQ(lines[0], "segment,time,18,19,21,20,22,23,24,25,mark,markValue");
+  std::size_t row = 1;
+  for (int32_t s = 0; s < 2; ++s) {
+    const AnalysisResult& segment = f.store->segments[s];
+    std::vector<int32_t> shotStarts;
+    for (const ShotRecord& shot : segment.shots) shotStarts.push_back(shot.firstFrame);
+    for (int32_t i = 0; i < segment.frameCount; ++i, ++row) {
+      const FrameRecord& r = segment.frames[i];
+      const bool marked = std::find(shotStarts.begin(), shotStarts.end(), i) != shotStarts.end();
+      const std::vector<std::string> expected = {
+          std::to_string(s), std::to_string(segment.startTime + 400'000 * i),
+          std::to_string(r.meanLuma), std::to_string(r.histogramConcentration),
+          std::to_string(r.motionSum), std::to_string(r.motionClass),
+          std::to_string(static_cast<int32_t>(r.faceAreaRatio)),
+          std::to_string(static_cast<int32_t>(r.score * 100.0)), "0",
+          std::to_string(r.isUnstable), marked ? "24" : "", marked ? "101" : ""};
+      EXPECT_EQ(Cells(lines[row]), expected) << lines[row];
+    }
+  }
+}
+
+TEST(SeriesCsv, KeepsAMarkWithoutAFrameOnARowOfItsOwn) {
+  SeriesCapture capture;
+  const SeriesEntry entries[] = {{0, 3, {}}, {10, 4, {}}};
+  capture.PutSeries(1, 18, 2, entries);
+  capture.PutMark(1, 24, 5, 101);
+  capture.PutSeries(1, 18, 1, entries);  // a code seen again: the next segment
+  const std::vector<std::string> lines = Lines(WriteSeriesCsv(capture));
+  const std::vector<std::string> expected = {"segment,time,18,mark,markValue", "0,0,3,,",
+                                             "0,5,,24,101", "0,10,4,,", "1,0,3,,"};
+  EXPECT_EQ(lines, expected);
+}
+
+TEST(HtmlReport, IsOneSelfContainedPageWithTimelinePicturesAndTable) {
+  OutcomeFixture f;
+  f.outcome.pictures[{0, 1}] = std::string("\xFF\xD8\xFF\xE0 jpeg", 9);
+  f.outcome.pictures[{1, 3}] = std::string("\xFF\xD8\xFF\xE0 jpeg", 9);
+  const std::string page = WriteHtmlReport(f.outcome);
+
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(Count(page, "<svg"), 1u);
+  EXPECT_EQ(Count(page, "</svg>"), 1u);
+  EXPECT_EQ(Count(page, "<polyline"), 4u * 2u);  // four lanes, two segments
+  EXPECT_EQ(Count(page, "class=\"boundary\""), 4u);
+  EXPECT_EQ(Count(page, "<rect class=\"transition\""), 1u);
+  EXPECT_EQ(Count(page, "<tr class=\"transition\""), 1u);
+  EXPECT_EQ(Count(page, "class=\"flash\""), 1u);
+  EXPECT_EQ(Count(page, "<tr"), 1u + 4u);
+  // Each picture appears in the shot table, and again among the highlights (top five).
+  EXPECT_EQ(Count(page, "src=\"data:image/jpeg;base64,/9j/4CBqcGVn\""), 4u);
+  EXPECT_EQ(Count(page, "class=\"nopicture\""), 2u * 2u);
+  // Nothing is fetched: the only address is the SVG namespace name.
+  EXPECT_EQ(Count(page, "http"), 1u);
+  EXPECT_EQ(Count(page, "src=\"http"), 0u);
+  // The file name is text, not markup.
+  EXPECT_EQ(Count(page, "<cut>"), 0u);
+  EXPECT_NE(page.find("clips/&lt;cut&gt; &amp; &quot;flash&quot;.mp4"), std::string::npos);
+  EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+}
+
+TEST(ShotTable, ListsEveryShotUnderItsSegment) {
+  OutcomeFixture f;
+  const std::vector<std::string> lines = Lines(WriteShotTable(f.outcome));
+  std::size_t rows = 0, segments = 0;
+  for (const std::string& line : lines) {
+    if (line.find("  segment ") == 0) ++segments;
+    if (line.find("transition") != std::string::npos || line.find(" shot ") != std::string::npos) {
+      ++rows;
+    }
+  }
+  EXPECT_EQ(segments, 2u);
+  EXPECT_EQ(rows, 4u);
+  EXPECT_NE(WriteShotTable(f.outcome).find("00:00:00.160  00:00:00.240        2  transition"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The file source pushing decoded frames pin to pin into a sink: the agreed type and
+// allocator, every frame once with its time, ranges through IMediaSeeking, and a restart.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "engine/PixelFormat.h"
+#include "filter/base/FilterGraph.h"
+#include "host/FfmpegSource.h"
+#include "host/NullRenderer.h"
+#include "platform/MediaGuids.h"
+#include "platform/VideoFormats.h"
+#include "tests/host/TestMedia.h"
+
+namespace {
+
+// Two seconds at 25 frames/s, 161 pixels wide: YUY2 drops the odd last column.
+class FileSourceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TestFolder("filesource");
+    ASSERT_TRUE(
+        Ffmpeg("-f lavfi -i testsrc=size=161x120:rate=25:duration=2 -c:v mpeg4 -g 10 " + Clip()));
+  }
+  static void TearDownTestSuite() { delete folder_; }
+  static std::string Clip() { return *folder_ / "clip.mkv"; }
+
+  // The source and a renderer in the platform's filter graph.
+  struct Graph {
+    CFilterGraph* graph = CFilterGraph::Create();
+    CFfmpegSource* source = nullptr;
+    CNullRenderer* renderer = nullptr;
+    ~Graph() {
+      graph->Release();  // stops, disconnects and lets go of the filters
+      if (source != nullptr) source->Release();
+      if (renderer != nullptr) renderer->Release();
+    }
+    // Runs the stream to its end; false when it did not end in time.
+    bool Play() {
+      LONG event = 0;
+      const bool ended = SUCCEEDED(graph->Run()) &&
+                         graph->WaitForCompletion(20000, &event) == S_OK && event == EC_COMPLETE;
+      graph->Stop();
+      return ended;
+    }
+    IMediaSeeking* Seeking() {
+      IMediaSeeking* seeking = nullptr;
+      source->GetPin(0)->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking));
+      return seeking;
+    }
+  };
+
+  static void Connect(Graph& g, uint32_t fourcc) {
+    std::string error;
+    g.source = CFfmpegSource::Create(Clip(), fourcc, 2, error);
+    ASSERT_NE(g.source, nullptr) << error;
+    g.renderer = CNullRenderer::Create();
+    ASSERT_NE(g.renderer, nullptr);
+    ASSERT_EQ(g.graph->AddFilter(g.source, u"source"), S_OK);
+    ASSERT_EQ(g.graph->AddFilter(g.renderer, u"renderer"), S_OK);
+    ASSERT_EQ(g.graph->ConnectDirect(g.source->GetPin(0), g.renderer->GetPin(0), nullptr), S_OK);
+  }
+
+  static TestFolder* folder_;
+};
+TestFolder* FileSourceTest::folder_ = nullptr;
+
+TEST_F(FileSourceTest, OffersPackedPicturesOfTheStreamsSize) {
+  struct Case {
+    uint32_t fourcc;
+    GUID subtype;
+    LONG width, height, bits;
+    DWORD compression;
+  };
+  for (const Case& c : {Case{kFourccYuy2, MEDIASUBTYPE_YUY2, 160, 120, 16, kFourccYuy2},
+                        Case{kFourccRgb32, MEDIASUBTYPE_RGB32, 161, -120, 32, BI_RGB}}) {
+    Graph g;
+    Connect(g, c.fourcc);
+    AM_MEDIA_TYPE type{};
+    ASSERT_EQ(g.renderer->GetPin(0)->ConnectionMediaType(&type), S_OK);
+    EXPECT_EQ(type.majortype, MEDIATYPE_Video);
+    EXPECT_EQ(type.subtype, c.subtype);
+    EXPECT_EQ(type.formattype, FORMAT_VideoInfo);
+    ASSERT_GE(type.cbFormat, sizeof(VIDEOINFOHEADER));
+    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+    const LONG stride = c.width * c.bits / 8;
+    EXPECT_EQ(info->bmiHeader.biWidth, c.width);
+    EXPECT_EQ(info->bmiHeader.biHeight, c.height);  // RGB rows top-down
+    EXPECT_EQ(info->bmiHeader.biBitCount, c.bits);
+    EXPECT_EQ(info->bmiHeader.biCompression, c.compression);
+    EXPECT_EQ(info->AvgTimePerFrame, 400'000);
+    EXPECT_TRUE(type.bFixedSizeSamples);
+    EXPECT_EQ(type.lSampleSize, static_cast<ULONG>(stride * 120));
+    FreeMediaType(type);
+
+    ASSERT_TRUE(g.Play());
+    EXPECT_EQ(g.renderer->Received(), 50);
+  }
+}
+
+TEST_F(FileSourceTest, DeliversEachFrameOnceInOrder) {
+  Graph g;
+  Connect(g, kFourccYuy2);
+  ASSERT_TRUE(g.Play());
+  const std::vector<int64_t>& times = g.source->OutputPin()->DeliveredTimes();
+  ASSERT_EQ(times.size(), 50u);
+  for (std::size_t i = 0; i < times.size(); ++i) EXPECT_EQ(times[i], int64_t(400'000 * i));
+  EXPECT_EQ(g.source->OutputPin()->Delivered(), 50);
+}
+
+TEST_F(FileSourceTest, PlaysTheRangeThatSeekingSets) {
+  Graph g;
+  Connect(g, kFourccRgb32);
+  IMediaSeeking* seeking = g.Seeking();
+  ASSERT_NE(seeking, nullptr);
+  LONGLONG duration = 0;
+  EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+  EXPECT_EQ(duration, 20'000'000);
+
+  // Twice, so that the second run seeks back from where the first one ended.
+  for (int round = 0; round < 2; ++round) {
+    LONGLONG start = 10'200'000, stop = 16'000'000;
+    ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
+                                    AM_SEEKING_AbsolutePositioning),
+              S_OK);
+    ASSERT_TRUE(g.Play());
+    const std::vector<int64_t>& times = g.source->OutputPin()->DeliveredTimes();
+    // The frame on screen at the start, up to the last that starts before the stop.
+    ASSERT_EQ(times.size(), 15u) << round;
+    EXPECT_EQ(times.front(), 10'000'000);
+    EXPECT_EQ(times.back(), 15'600'000);
+  }
+  seeking->Release();
+}
+
+}  // namespace
