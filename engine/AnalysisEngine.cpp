@@ -184,7 +184,7 @@ void CAnalysisEngine::BeginSegment(int64_t startTime, int64_t stopTime) noexcept
 }
 
 void CAnalysisEngine::Reset() noexcept {
-  // The detector is free again once the search in progress has ended.
+  // A search still running would set the hold again after it is cleared here.
   CompleteFaceSearch();
   ClearShotState();
   faceHoldCount_ = 0;

@@ -4,6 +4,8 @@
 #include "faces/FaceImageConversion.h"
 
 void CAnalysisEngine::RunFaceStage(FrameRecord& r, const uint8_t* rawFrame) noexcept {
+  // The face image is the search's until it ends.
+  CompleteFaceSearch();
   uint8_t* image = faceDetector_.ImageData();
   if (image == nullptr) return;
   const int32_t width = faceDetector_.ImageWidth();
