@@ -184,8 +184,7 @@ struct ScriptOutcome {
 // Runs a script on an engine and returns the records of every segment at its end: S
 // begins a segment, E finishes it, R resets, F analyses a frame showing the portrait, b a
 // black one.
-ScriptOutcome RunScript(bool searchThread, const AnalysisParams& params,
-                               const std::string& script) {
+ScriptOutcome RunScript(bool searchThread, const AnalysisParams& params, const std::string& script) {
   const std::vector<uint8_t> face = Rgb32(Portrait(), false);
   const std::vector<uint8_t> black(face.size(), 0);
   CAnalysisEngine engine;
