@@ -22,7 +22,7 @@ std::unique_ptr<uint8_t[]> AllocateBytes(int64_t n) noexcept {
 
 CAnalysisEngine::CAnalysisEngine() noexcept { Reset(); }
 
-CAnalysisEngine::~CAnalysisEngine() = default;
+CAnalysisEngine::~CAnalysisEngine() { CompleteFaceSearch(); }
 
 int32_t CAnalysisEngine::SetFrameSize(int32_t width, int32_t height) noexcept {
   if (store_.width != -1 || store_.height != -1) return -1;
@@ -118,6 +118,8 @@ void CAnalysisEngine::AnalyzeFrame() noexcept {
   // An interval below 1 samples no frame.
   const int32_t interval = params_.faceInterval;
   if (interval >= 1 && k % interval == 1) {
+    // The hold depends on the outcome of the search before.
+    CompleteFaceSearch();
     if (faceHoldCount_ >= 1) {
       r.faceAreaRatio = lastFaceAreaRatio_;
       --faceHoldCount_;
@@ -151,7 +153,10 @@ void CAnalysisEngine::AnalyzeFrame() noexcept {
 
   ShotStep(r);
   r.isUnstable = lastUnstable_ ? 1 : 0;
-  segment_->AddFrame(r);
+  // A record that could not be kept takes no face result; a later frame takes its index.
+  if (segment_->AddFrame(r) == nullptr && faceSearchPending_ && pendingFace_.frame == k) {
+    pendingFace_.frame = -1;
+  }
   SwapBuffers();
 }
 
@@ -171,13 +176,16 @@ void CAnalysisEngine::ClearShotState() noexcept {
 
 void CAnalysisEngine::BeginSegment(int64_t startTime, int64_t stopTime) noexcept {
   // Shot indices of an earlier segment mean nothing in the new frame list; the face hold
-  // is carried on.
+  // is carried on, so the search in progress settles it first.
+  CompleteFaceSearch();
   ClearShotState();
   segment_ = store_.AddSegment(startTime, stopTime);
   segmentFinished_ = false;
 }
 
 void CAnalysisEngine::Reset() noexcept {
+  // A search still running would set the hold again after it is cleared here.
+  CompleteFaceSearch();
   ClearShotState();
   faceHoldCount_ = 0;
   lastFaceAreaRatio_ = 0.0f;
@@ -187,6 +195,7 @@ void CAnalysisEngine::Reset() noexcept {
 }
 
 void CAnalysisEngine::Finish() noexcept {
+  CompleteFaceSearch();
   // Closing again would lay a shot over the whole segment and revise the records twice.
   if (segment_ == nullptr || segmentFinished_ || segment_->frameCount == 0) return;
   ShotRecord last;
@@ -198,6 +207,7 @@ void CAnalysisEngine::Finish() noexcept {
   segmentFinished_ = true;
 }
 
-void CAnalysisEngine::Export(AnalysisSink* sink, uint32_t cookie) const noexcept {
+void CAnalysisEngine::Export(AnalysisSink* sink, uint32_t cookie) noexcept {
+  CompleteFaceSearch();
   ExportSegments(store_, sink, cookie);
 }

@@ -2,8 +2,13 @@
 // the result store, and turns every delivered grey frame into a frame record of the
 // current segment while grouping the frames into shots.
 //
-// The engine takes no lock. Frames arrive on the streaming thread; segments are begun,
-// finished and reset, and parameters changed, only while no frame is being analysed.
+// The engine takes no lock of its own. Frames arrive on the streaming thread; segments are
+// begun, finished and reset, and parameters changed, only while no frame is being analysed.
+//
+// The cascade search of a face frame runs on the face stage's own thread while the
+// following frames are analysed. Its result reaches the frame's record before anything
+// can see it: the next face frame, Finish, Export, Reset, BeginSegment and the accessors
+// through which records are read wait for it first.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,7 @@
 #include "engine/CutDetector.h"
 #include "engine/ResultModel.h"
 #include "faces/FaceDetector.h"
+#include "faces/FaceSearchThread.h"
 #include "motion/MotionEstimator.h"
 
 class AnalysisSink;
@@ -49,7 +55,11 @@ class CAnalysisEngine {
   void Finish() noexcept;
 
   // Sends every segment's series and shot marks to the sink.
-  void Export(AnalysisSink* sink, uint32_t cookie) const noexcept;
+  void Export(AnalysisSink* sink, uint32_t cookie) noexcept;
+
+  // Face searches run on the face stage's thread (the default), or inside AnalyzeFrame
+  // when off; the records are the same either way.
+  void SetFaceSearchThread(bool on) noexcept;
 
   // Pipeline steps, called by AnalyzeFrame and Finish.
   bool CutTest(const uint8_t* current, const uint8_t* previous) noexcept;
@@ -61,9 +71,15 @@ class CAnalysisEngine {
   void ClassifyMotion(FrameRecord& r) noexcept;
   void RunFaceStage(FrameRecord& r, const uint8_t* rawFrame) noexcept;
 
-  ResultStore& Store() noexcept { return store_; }
-  const ResultStore& Store() const noexcept { return store_; }
-  AnalysisResult* CurrentSegment() const noexcept { return segment_; }
+  // The records with every face search applied.
+  ResultStore& Store() noexcept {
+    CompleteFaceSearch();
+    return store_;
+  }
+  AnalysisResult* CurrentSegment() noexcept {
+    CompleteFaceSearch();
+    return segment_;
+  }
 
   const AnalysisParams& Parameters() const noexcept { return params_; }
   void SetParameters(const AnalysisParams& params) noexcept { params_ = params; }
@@ -98,7 +114,10 @@ class CAnalysisEngine {
   const CutDetector& Detector() const noexcept { return cutDetector_; }
 
   // Looks for faces on sampled frames; its face image has the working size.
-  const FaceDetector& FaceDetection() const noexcept { return faceDetector_; }
+  const FaceDetector& FaceDetection() noexcept {
+    CompleteFaceSearch();
+    return faceDetector_;
+  }
 
   // The motion estimator and the vectors of the last estimated frame pair
   // (blockColumns x blockRows, row-major).
@@ -112,10 +131,15 @@ class CAnalysisEngine {
   void SwapBuffers() noexcept;
   void CopyToPadded(uint8_t* padded, const uint8_t* grey) const noexcept;
   void ClearShotState() noexcept;
+  void CompleteFaceSearch() noexcept;
+  void ApplyFaceSearch(int32_t found, FrameRecord* r, int32_t hold) noexcept;
 
   AnalysisParams params_;
   bool bottomUp_ = false;
   FaceDetector faceDetector_;
+  // Declared after the detector, so that the thread stops before the detector goes.
+  FaceSearchThread faceSearch_{faceDetector_};
+  bool faceSearchThread_ = true;
   CutDetector cutDetector_;
 
   const uint8_t* rawFrame_ = nullptr;
@@ -153,4 +177,15 @@ class CAnalysisEngine {
 
   int32_t faceHoldCount_ = 0;
   float lastFaceAreaRatio_ = 0.0f;
+
+  // The search running on the face stage's thread: where its record lies (segment and
+  // frame index, since records move when their lists grow) and the hold it sets on
+  // success, taken from the parameters of its frame.
+  struct PendingFaceSearch {
+    int32_t segment = 0;
+    int32_t frame = 0;
+    int32_t hold = 0;
+  };
+  bool faceSearchPending_ = false;
+  PendingFaceSearch pendingFace_;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frame/kernels/EvenUnits.h"
 #include "frame/kernels/SimdKernels.h"
 
 namespace {
@@ -9,16 +10,14 @@ namespace {
 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-// Copies the even 4-byte units of row (units 0, 2, 4, ...) into count units of out.
-void KeepEvenUnits(uint8_t* out, const uint8_t* row, int32_t count) {
+// Units 0, 2, 4 and 6 of the 32 bytes at row into the 16 bytes at out.
+// The shift moves lanes 0 and 2 of the second half up and drops its lanes 1 and 3, so only
+// the first half needs the mask.
+inline void KeepEvenStep(uint8_t* out, const uint8_t* row) {
   const __m128i evenLanes = _mm_set_epi32(0, -1, 0, -1);
-  const int32_t steps = count / 4;
-  for (int32_t k = 0; k < steps; ++k) {
-    const __m128i a = _mm_and_si128(Load(row + 32 * k), evenLanes);           // u0 . u2 .
-    const __m128i b = _mm_slli_epi64(_mm_and_si128(Load(row + 32 * k + 16), evenLanes), 32);  // . u4 . u6
-    Store(out + 16 * k, _mm_shuffle_epi32(_mm_or_si128(a, b), _MM_SHUFFLE(3, 1, 2, 0)));
-  }
-  for (int32_t k = 4 * steps; k < count; ++k) std::memcpy(out + 4 * k, row + 8 * k, 4);
+  const __m128i a = _mm_and_si128(Load(row), evenLanes);  // u0 . u2 .
+  const __m128i b = _mm_slli_epi64(Load(row + 16), 32);   // . u4 . u6
+  Store(out, _mm_shuffle_epi32(_mm_or_si128(a, b), _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
 }  // namespace
@@ -77,14 +76,14 @@ void Yuy2ToGreySse2(uint8_t* destination, const uint8_t* source, int32_t n) {
 void DecimateRgb32Sse2(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height) {
   const int32_t outWidth = width / 2;
   for (int32_t y = 0; y < height / 2; ++y)
-    KeepEvenUnits(destination + static_cast<intptr_t>(y) * outWidth * 4,
-                  source + static_cast<intptr_t>(2 * y) * width * 4, outWidth);
+    KeepEvenUnits<KeepEvenStep>(destination + static_cast<intptr_t>(y) * outWidth * 4,
+                                source + static_cast<intptr_t>(2 * y) * width * 4, outWidth);
 }
 
 void DecimateYuy2Sse2(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height) {
   for (int32_t y = 0; y < height / 2; ++y)
-    KeepEvenUnits(destination + static_cast<intptr_t>(y) * width,
-                  source + static_cast<intptr_t>(2 * y) * width * 2, width / 4);
+    KeepEvenUnits<KeepEvenStep>(destination + static_cast<intptr_t>(y) * width,
+                                source + static_cast<intptr_t>(2 * y) * width * 2, width / 4);
 }
 
 void DecimateGreySse2(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height) {

@@ -2,22 +2,17 @@
 // 128-bit registers serve only for moves and shuffles, which keep every bit pattern.
 #include <xmmintrin.h>
 
-#include <cstring>
-
+#include "frame/kernels/EvenUnits.h"
 #include "frame/kernels/MmxAccess.h"
 #include "frame/kernels/SimdKernels.h"
 
 namespace {
 
-// Copies the even 4-byte units of row (units 0, 2, 4, ...) into count units of out.
-void KeepEvenUnits(uint8_t* out, const uint8_t* row, int32_t count) {
-  const int32_t steps = count / 4;
-  for (int32_t k = 0; k < steps; ++k) {
-    const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(row + 32 * k));
-    const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(row + 32 * k + 16));
-    _mm_storeu_ps(reinterpret_cast<float*>(out + 16 * k), _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-  }
-  for (int32_t k = 4 * steps; k < count; ++k) std::memcpy(out + 4 * k, row + 8 * k, 4);
+// Units 0, 2, 4 and 6 of the 32 bytes at row into the 16 bytes at out.
+inline void KeepEvenStep(uint8_t* out, const uint8_t* row) {
+  const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(row));
+  const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(row + 16));
+  _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
 // Grey values of the two RGB32 pixels in q, in the two 32-bit lanes. Masking and shifting
@@ -74,12 +69,12 @@ void Rgb32ToGreySse(uint8_t* destination, const uint8_t* source, int32_t n) {
 void DecimateRgb32Sse(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height) {
   const int32_t outWidth = width / 2;
   for (int32_t y = 0; y < height / 2; ++y)
-    KeepEvenUnits(destination + static_cast<intptr_t>(y) * outWidth * 4,
-                  source + static_cast<intptr_t>(2 * y) * width * 4, outWidth);
+    KeepEvenUnits<KeepEvenStep>(destination + static_cast<intptr_t>(y) * outWidth * 4,
+                                source + static_cast<intptr_t>(2 * y) * width * 4, outWidth);
 }
 
 void DecimateYuy2Sse(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height) {
   for (int32_t y = 0; y < height / 2; ++y)
-    KeepEvenUnits(destination + static_cast<intptr_t>(y) * width,
-                  source + static_cast<intptr_t>(2 * y) * width * 2, width / 4);
+    KeepEvenUnits<KeepEvenStep>(destination + static_cast<intptr_t>(y) * width,
+                                source + static_cast<intptr_t>(2 * y) * width * 2, width / 4);
 }

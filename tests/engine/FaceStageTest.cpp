@@ -56,7 +56,7 @@ void AnalyzeRaw(CAnalysisEngine& engine, const std::vector<uint8_t>& frame) {
   Feed(engine, 80);
 }
 
-std::vector<float> Ratios(const CAnalysisEngine& engine) {
+std::vector<float> Ratios(CAnalysisEngine& engine) {
   std::vector<float> ratios;
   for (const FrameRecord& r : engine.CurrentSegment()->frames) ratios.push_back(r.faceAreaRatio);
   return ratios;
@@ -154,6 +154,97 @@ TEST(FaceStage, PictureFormatsAndRowOrder) {
     AnalyzeRaw(engine, c.frame);
     EXPECT_EQ(Ratios(engine)[1] > 0.02f, c.faceFound);
   }
+}
+
+// The bytes of every field of a record, so that records compare exactly (floats by their
+// bits) and padding is left out.
+void AppendRecord(std::vector<uint8_t>& out, const FrameRecord& r) {
+  const auto put = [&out](const auto& field) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&field);
+    out.insert(out.end(), bytes, bytes + sizeof field);
+  };
+  put(r.isCut);
+  put(r.isUnstable);
+  put(r.meanLuma);
+  put(r.histogramConcentration);
+  put(r.motionSum);
+  put(r.motionSumRaw);
+  put(r.netMotion);
+  put(r.faceAreaRatio);
+  put(r.score);
+  put(r.thumbnail.cells);
+  put(r.motionClass);
+}
+
+struct ScriptOutcome {
+  std::vector<uint8_t> records;
+  int withFace = 0;  // records with a face area
+};
+
+// Runs a script on an engine and returns the records of every segment at its end: S
+// begins a segment, E finishes it, R resets, F analyses a frame showing the portrait, b a
+// black one.
+ScriptOutcome RunScript(bool searchThread, const AnalysisParams& params, const std::string& script) {
+  const std::vector<uint8_t> face = Rgb32(Portrait(), false);
+  const std::vector<uint8_t> black(face.size(), 0);
+  CAnalysisEngine engine;
+  engine.SetFaceSearchThread(searchThread);
+  engine.SetParameters(params);
+  PrepareEngine(engine, kFourccRgb32);
+  for (const char step : script) {
+    switch (step) {
+      case 'S': engine.BeginSegment(0, 10'000'000); break;
+      case 'E': engine.Finish(); break;
+      case 'R': engine.Reset(); break;
+      case 'F': AnalyzeRaw(engine, face); break;
+      case 'b': AnalyzeRaw(engine, black); break;
+    }
+  }
+  ScriptOutcome outcome;
+  for (const AnalysisResult& segment : engine.Store().segments) {
+    for (const FrameRecord& r : segment.frames) {
+      AppendRecord(outcome.records, r);
+      if (r.faceAreaRatio > 0.0f) ++outcome.withFace;
+    }
+  }
+  return outcome;
+}
+
+TEST(FaceStage, SearchOnItsThreadGivesTheRecordsOfASearchInPlace) {
+  struct Case {
+    const char* name;
+    int32_t interval;
+    int32_t hold;
+    std::string script;
+  };
+  const std::string f15(15, 'F');
+  const Case cases[] = {
+      {"holds and misses", 15, 2, "S" + f15 + "Fb" + f15.substr(1) + "b" + f15.substr(1) + "b" + f15 + "E"},
+      {"every second frame", 2, 1, "SFFFbbbFFbFbFFFFbbFFFFFbbE"},
+      {"no hold", 3, 0, "SFFbFFFbbFFbFFFE"},
+      // Each operation comes right after a face frame, while its search runs.
+      {"new segment and finish during a search", 3, 2, "SFFSbbbbFFFFESFFE"},
+      {"reset during a search", 3, 2, "SFFRSbbFFFFbE"},
+      {"records read during a search", 4, 1, "SFFFFFFbbFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnalysisParams params;
+    params.faceInterval = c.interval;
+    params.faceHold = c.hold;
+    const ScriptOutcome inPlace = RunScript(false, params, c.script);
+    EXPECT_GT(inPlace.withFace, 0);
+    EXPECT_EQ(RunScript(true, params, c.script).records, inPlace.records);
+  }
+}
+
+TEST(FaceStage, EngineGoesAwayDuringASearch) {
+  CAnalysisEngine engine;
+  PrepareEngine(engine, kFourccRgb32);
+  engine.BeginSegment(0, 0);
+  const std::vector<uint8_t> face = Rgb32(Portrait(), false);
+  AnalyzeRaw(engine, face);
+  AnalyzeRaw(engine, face);
 }
 
 TEST(FaceStage, FrameSizeMakesTheFaceImage) {

@@ -55,7 +55,7 @@ class Segmentation : public ::testing::Test {
     Prepare(engine, 16, 12);
     engine.BeginSegment(0, 10'000'000);
   }
-  const AnalysisResult& Segment() const { return *engine.CurrentSegment(); }
+  const AnalysisResult& Segment() { return *engine.CurrentSegment(); }
   CAnalysisEngine engine;
 };
 

@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "faces/FaceImageConversion.h"
+#include "faces/FaceSearchThread.h"
 
 namespace {
 
@@ -71,6 +72,28 @@ TEST(FaceDetector, FindsTheFaceInAPortrait) {
   std::fill_n(detector.ImageData(), detector.ImageStep() * 512, uint8_t{0});
   EXPECT_EQ(detector.Detect(), 0);
   EXPECT_TRUE(detector.Faces().empty());
+}
+
+TEST(FaceSearchThread, SearchesAsTheCallerWould) {
+  FaceDetector caller;
+  Show(caller, Photo("astronaut.png"));
+  ASSERT_EQ(caller.Detect(), 1);
+
+  FaceDetector detector;
+  Show(detector, Photo("astronaut.png"));
+  FaceSearchThread thread(detector);
+  ASSERT_TRUE(thread.Start());
+  EXPECT_EQ(thread.Wait(), 1);
+  EXPECT_EQ(detector.Faces(), caller.Faces());
+
+  // The same thread serves the next search.
+  std::fill_n(detector.ImageData(), detector.ImageStep() * 512, uint8_t{0});
+  ASSERT_TRUE(thread.Start());
+  EXPECT_EQ(thread.Wait(), 0);
+  EXPECT_TRUE(detector.Faces().empty());
+
+  // Going away while a search runs lets it end first; the detector outlives the thread.
+  ASSERT_TRUE(thread.Start());
 }
 
 TEST(FaceDetector, FindsNoFaceInAStillLife) {
