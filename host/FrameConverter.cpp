@@ -14,6 +14,8 @@ namespace {
 
 // Bands shorter than this cost more to hand out than they save.
 constexpr int32_t kShortestBand = 32;
+// Widths the scaler converts in whole steps, writing nothing past the row.
+constexpr int32_t kScalerStep = 16;
 
 int SwsColourSpace(int colourSpace) {
   switch (colourSpace) {
@@ -65,7 +67,10 @@ bool FrameConverter::Configure(const AVFrame* picture) {
   const int sourceWidth = picture->width == width_ + 1 ? width_ : picture->width;
   const bool sameSize = sourceWidth == width_ && picture->height == height_;
   // Bands need rows that start anew in every plane: not so for palettes and bit streams.
-  const bool banded = sameSize && (format->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
+  // The scaler also writes up to 64 bytes past a row whose width is off its step; in a band
+  // that would land in the next band's first row while another thread converts it, so such
+  // widths are converted whole.
+  const bool banded = sameSize && width_ % kScalerStep == 0 && (format->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
                                                     AV_PIX_FMT_FLAG_HWACCEL)) == 0;
   chromaShift_ = format->log2_chroma_h;
   const int32_t align = 1 << chromaShift_;
