@@ -1,11 +1,11 @@
 #include "platform/FilterRegistry.h"
 
-#include <atomic>
 #include <cstdio>
 #include <new>
 
 #include "platform/FilterMapper.h"
 #include "platform/GuidText.h"
+#include "platform/RefCountedObject.h"
 #include "platform/Registry.h"
 #include "platform/TextConversion.h"
 
@@ -251,25 +251,8 @@ HRESULT Register(REFCLSID clsid, LPCWSTR name, const CLSID* category, LPCOLESTR 
   return status == ERROR_SUCCESS ? S_OK : Failure(status);
 }
 
-class FilterMapper final : public IFilterMapper2 {
+class FilterMapper final : public RefCountedObject<FilterMapper, IFilterMapper2, IID_IFilterMapper2> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (riid != IID_IUnknown && riid != IID_IFilterMapper2) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IFilterMapper2*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
   HRESULT STDMETHODCALLTYPE CreateCategory(REFCLSID, DWORD, LPCWSTR) override { return E_NOTIMPL; }
 
   HRESULT STDMETHODCALLTYPE UnregisterFilter(const CLSID* category, LPCOLESTR instance, REFCLSID filter) override {
@@ -303,9 +286,6 @@ class FilterMapper final : public IFilterMapper2 {
     if (filters != nullptr) *filters = nullptr;
     return E_NOTIMPL;
   }
-
- private:
-  std::atomic<ULONG> references_{0};
 };
 
 }  // namespace

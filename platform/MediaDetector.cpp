@@ -6,7 +6,6 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <new>
@@ -16,6 +15,7 @@ extern "C" {
 #include "platform/LastError.h"
 #include "platform/MediaDet.h"
 #include "platform/MediaGuids.h"
+#include "platform/RefCountedObject.h"
 #include "platform/TextConversion.h"
 
 namespace tarnwick::platform {
@@ -75,25 +75,8 @@ HRESULT ReadStreams(const std::string& path, std::vector<StreamFacts>& streams) 
   return S_OK;
 }
 
-class MediaDetector final : public IMediaDet {
+class MediaDetector final : public RefCountedObject<MediaDetector, IMediaDet, IID_IMediaDet> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (riid != IID_IUnknown && riid != IID_IMediaDet) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IMediaDet*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
   HRESULT STDMETHODCALLTYPE put_Filename(BSTR name) override {
     if (name == nullptr) return E_POINTER;
     opened_ = false;
@@ -158,7 +141,6 @@ class MediaDetector final : public IMediaDet {
  private:
   bool HasCurrent() const { return opened_ && current_ < static_cast<LONG>(streams_.size()); }
 
-  std::atomic<ULONG> references_{0};
   bool opened_ = false;
   std::vector<StreamFacts> streams_;
   LONG current_ = 0;
