@@ -33,9 +33,9 @@ int Fail(int status, const std::string& what, const std::string& reason) {
   return status;
 }
 
-// Conversion bands: a quarter of the processors, as the decoder's own threads and the
-// analysis want the rest; a band handed to a thread that waits for a processor stalls the
-// whole picture.
+// Conversion threads: a quarter of the processors, as the decoder's own threads and the
+// analysis want the rest. Each converts whole pictures, so one that waits for a processor
+// delays only its own picture while the others go on.
 int ConversionThreads() {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(cores / 4, 1, 4);

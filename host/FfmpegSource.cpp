@@ -1,5 +1,9 @@
 #include "host/FfmpegSource.h"
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include <cstring>
 #include <new>
 
@@ -10,9 +14,11 @@
 
 namespace {
 
-// Samples in flight between the two threads and downstream: one being analysed, the
-// others decoded ahead.
-constexpr LONG kSampleCount = 4;
+// Samples in flight: one being analysed, one held by each conversion thread, and two
+// converted ahead, so that the analysis never waits while conversions run.
+constexpr LONG kSamplesBesideConversions = 3;
+// Decoded pictures waiting for a conversion thread, beyond those being converted.
+constexpr std::size_t kPicturesAhead = 2;
 
 // The scaler's vector code stores whole steps of up to 16 pixels of 4 bytes, so when the
 // width is not a multiple of its step it writes up to 64 bytes past the last row. Buffers
@@ -53,7 +59,7 @@ void FillVideoType(CMediaType& type, uint32_t fourcc, int32_t width, int32_t hei
 CFfmpegSource::CFfmpegSource(uint32_t fourcc, int threads)
     : CBaseFilter("lumetra file source", nullptr, &lock_, CLSID_LumetraFileSource),
       fourcc_(fourcc),
-      threads_(threads) {}
+      threads_(std::max(1, threads)) {}
 
 CFfmpegSource::~CFfmpegSource() = default;
 
@@ -124,7 +130,8 @@ HRESULT CFfmpegSourcePin::DecideBufferSize(IMemAllocator* allocator,
                                            ALLOCATOR_PROPERTIES* properties) {
   if (allocator == nullptr || properties == nullptr) return E_POINTER;
   const LONG size = static_cast<LONG>(m_mt.GetSampleSize()) + kScalerOverrun;
-  properties->cBuffers = std::max(properties->cBuffers, kSampleCount);
+  properties->cBuffers =
+      std::max<LONG>(properties->cBuffers, source_->ConversionThreads() + kSamplesBesideConversions);
   properties->cbBuffer = std::max(properties->cbBuffer, size);
   if (properties->cbAlign <= 0) properties->cbAlign = 1;
   ALLOCATOR_PROPERTIES actual{};
@@ -139,11 +146,11 @@ HRESULT CFfmpegSourcePin::Active() {
   const HRESULT hr = CBaseOutputPin::Active();
   if (FAILED(hr)) return hr;
   const std::lock_guard<std::mutex> hold(threadsLock_);
-  if (converter_ == nullptr) {
-    converter_.reset(new (std::nothrow) FrameConverter(source_->Width(), source_->Height(),
-                                                       source_->Fourcc(),
-                                                       source_->ConversionThreads()));
-    if (converter_ == nullptr) return E_OUTOFMEMORY;
+  while (static_cast<int>(converters_.size()) < source_->ConversionThreads()) {
+    FrameConverter* converter =
+        new (std::nothrow) FrameConverter(source_->Width(), source_->Height(), source_->Fourcc());
+    if (converter == nullptr) return E_OUTOFMEMORY;
+    converters_.emplace_back(converter);
   }
   active_ = true;
   StartThreads();
@@ -186,14 +193,20 @@ void CFfmpegSourcePin::StartThreads() {
   }
   stopping_ = false;
   decodingDone_ = false;
+  taken_ = 0;
+  delivering_ = 0;
+  end_ = INT64_MAX;
   failed_ = false;
   delivered_ = 0;
   deliveredTimes_.clear();
   try {
     decoding_ = std::thread(&CFfmpegSourcePin::DecodeLoop, this);
+    for (const std::unique_ptr<FrameConverter>& converter : converters_) {
+      converting_.emplace_back(&CFfmpegSourcePin::ConvertLoop, this, converter.get());
+    }
     streaming_ = std::thread(&CFfmpegSourcePin::StreamLoop, this);
-  } catch (const std::system_error&) {
-    // Without both threads nothing is delivered; what started is stopped again.
+  } catch (const std::exception&) {
+    // Without every thread nothing is delivered; what started is stopped again.
     StopThreads();
     source_->NotifyEvent(EC_ERRORABORT, E_OUTOFMEMORY, 0);
   }
@@ -204,73 +217,141 @@ void CFfmpegSourcePin::StopThreads() {
     const std::lock_guard<std::mutex> hold(queueLock_);
     stopping_ = true;
   }
-  queueChanged_.notify_all();
-  // The streaming thread goes first: queued samples it leaves are released below, so that
-  // a decoding thread waiting for a free sample gets one and sees the stop.
+  pictureTaken_.notify_all();
+  pictureQueued_.notify_all();
+  sampleQueued_.notify_all();
+  const auto releaseQueued = [this] {
+    const std::lock_guard<std::mutex> hold(queueLock_);
+    for (IMediaSample* sample : converted_) {
+      if (sample != nullptr) sample->Release();
+    }
+    converted_.clear();
+    for (DecodedPicture& picture : decoded_) av_frame_free(&picture.picture);
+    decoded_.clear();
+  };
+  // The streaming thread goes first: converted samples it leaves are released, so that a
+  // conversion thread waiting for a free sample gets one and sees the stop.
   if (streaming_.joinable()) streaming_.join();
-  {
-    const std::lock_guard<std::mutex> hold(queueLock_);
-    for (IMediaSample* sample : queue_) sample->Release();
-    queue_.clear();
-  }
+  releaseQueued();
+  for (std::thread& thread : converting_) thread.join();
+  converting_.clear();
   if (decoding_.joinable()) decoding_.join();
-  {
-    const std::lock_guard<std::mutex> hold(queueLock_);
-    for (IMediaSample* sample : queue_) sample->Release();
-    queue_.clear();
-  }
+  releaseQueued();
 }
 
-IMediaSample* CFfmpegSourcePin::NextSample(bool first) {
-  DecodedFrame frame;
-  if (source_->Decoder().Next(frame) != VideoDecoder::Status::Frame || frame.time >= stop_) {
-    return nullptr;
-  }
-  IMediaSample* sample = nullptr;
-  if (FAILED(GetDeliveryBuffer(&sample, nullptr, nullptr, 0)) || sample == nullptr) {
-    // Decommitted because the stream stops; anything else is a failure.
-    if (!stopping_) failed_ = true;
-    return nullptr;
-  }
-  BYTE* buffer = nullptr;
-  if (stopping_ || FAILED(sample->GetPointer(&buffer)) ||
-      !converter_->Convert(frame.picture, buffer)) {
-    if (!stopping_) failed_ = true;
-    sample->Release();
-    return nullptr;
-  }
-  REFERENCE_TIME start = frame.time - start_;
-  REFERENCE_TIME end = start + std::max<int64_t>(frame.duration, 1);
-  sample->SetTime(&start, &end);
-  sample->SetActualDataLength(converter_->ImageSize());
-  sample->SetSyncPoint(TRUE);
-  sample->SetDiscontinuity(first);
-  return sample;
+void CFfmpegSourcePin::EndAt(int64_t number) {
+  end_ = std::min(end_, number);
+  pictureTaken_.notify_all();
+  pictureQueued_.notify_all();
+  sampleQueued_.notify_all();
 }
 
 void CFfmpegSourcePin::DecodeLoop() {
+  int64_t decoded = 0;
   try {
     // A freshly opened file is already where a stream from its start begins.
     const bool placed = decodedFrom_ == start_;
     decodedFrom_ = -1;
     seekFailed_ = !placed && !source_->Decoder().Seek(start_);
-    for (bool first = true; !stopping_ && !seekFailed_; first = false) {
-      IMediaSample* sample = NextSample(first);
-      const std::lock_guard<std::mutex> hold(queueLock_);
-      if (sample == nullptr) break;
-      if (stopping_) {
-        sample->Release();
+    while (!stopping_ && !failed_ && !seekFailed_) {
+      DecodedFrame frame;
+      if (source_->Decoder().Next(frame) != VideoDecoder::Status::Frame || frame.time >= stop_) {
         break;
       }
-      queue_.push_back(sample);
-      queueChanged_.notify_all();
+      // The decoder reuses its frame; the picture's buffers are shared, not copied.
+      DecodedPicture picture{av_frame_clone(frame.picture), frame.time, frame.duration};
+      if (picture.picture == nullptr) throw std::bad_alloc();
+      std::unique_lock<std::mutex> hold(queueLock_);
+      pictureTaken_.wait(hold, [&] { return stopping_ || failed_ || decoded_.size() < kPicturesAhead; });
+      if (stopping_ || failed_) {
+        av_frame_free(&picture.picture);
+        break;
+      }
+      try {
+        decoded_.push_back(picture);
+      } catch (const std::bad_alloc&) {
+        av_frame_free(&picture.picture);
+        throw;
+      }
+      ++decoded;
+      pictureQueued_.notify_one();
     }
   } catch (const std::bad_alloc&) {
     failed_ = true;
   }
   const std::lock_guard<std::mutex> hold(queueLock_);
   decodingDone_ = true;
-  queueChanged_.notify_all();
+  EndAt(decoded);
+}
+
+bool CFfmpegSourcePin::FillSample(IMediaSample* sample, const DecodedPicture& picture, bool first,
+                                  FrameConverter& converter) {
+  BYTE* buffer = nullptr;
+  if (FAILED(sample->GetPointer(&buffer)) || !converter.Convert(picture.picture, buffer)) {
+    return false;
+  }
+  REFERENCE_TIME start = picture.time - start_;
+  REFERENCE_TIME end = start + std::max<int64_t>(picture.duration, 1);
+  sample->SetTime(&start, &end);
+  sample->SetActualDataLength(converter.ImageSize());
+  sample->SetSyncPoint(TRUE);
+  sample->SetDiscontinuity(first);
+  return true;
+}
+
+void CFfmpegSourcePin::ConvertLoop(FrameConverter* converter) {
+  for (;;) {
+    // The sample comes before the picture: pictures are then taken in order by threads
+    // that hold what they need to finish them, so a later picture never keeps the last
+    // free sample from an earlier one that the streaming thread waits for.
+    IMediaSample* sample = nullptr;
+    const HRESULT got = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+    DecodedPicture picture{};
+    int64_t number = 0;
+    {
+      std::unique_lock<std::mutex> hold(queueLock_);
+      if (FAILED(got) || sample == nullptr) {
+        // Decommitted because the stream stops; anything else is a failure.
+        if (!stopping_) {
+          failed_ = true;
+          EndAt(taken_);
+        }
+        return;
+      }
+      pictureQueued_.wait(hold, [&] {
+        return stopping_ || !decoded_.empty() || decodingDone_ || taken_ >= end_;
+      });
+      if (stopping_ || decoded_.empty() || taken_ >= end_) {
+        sample->Release();
+        return;
+      }
+      picture = decoded_.front();
+      decoded_.pop_front();
+      number = taken_++;
+      pictureTaken_.notify_one();
+    }
+    const bool filled = FillSample(sample, picture, number == 0, *converter);
+    av_frame_free(&picture.picture);
+    const std::lock_guard<std::mutex> hold(queueLock_);
+    bool queued = false;
+    if (filled && !stopping_) {
+      try {
+        const auto slot = static_cast<std::size_t>(number - delivering_);
+        if (converted_.size() <= slot) converted_.resize(slot + 1, nullptr);
+        converted_[slot] = sample;
+        queued = true;
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    if (!queued) {
+      sample->Release();
+      if (stopping_) return;
+      failed_ = true;
+      EndAt(number);
+      return;
+    }
+    if (number == delivering_) sampleQueued_.notify_one();
+  }
 }
 
 void CFfmpegSourcePin::StreamLoop() {
@@ -279,11 +360,14 @@ void CFfmpegSourcePin::StreamLoop() {
     IMediaSample* sample = nullptr;
     {
       std::unique_lock<std::mutex> hold(queueLock_);
-      queueChanged_.wait(hold, [&] { return stopping_ || !queue_.empty() || decodingDone_; });
+      sampleQueued_.wait(hold, [&] {
+        return stopping_ || delivering_ >= end_ || (!converted_.empty() && converted_.front() != nullptr);
+      });
       if (stopping_) return;
-      if (queue_.empty()) break;  // decoding is done and everything was delivered
-      sample = queue_.front();
-      queue_.pop_front();
+      if (delivering_ >= end_) break;  // everything there is to deliver was delivered
+      sample = converted_.front();
+      converted_.pop_front();
+      ++delivering_;
     }
     REFERENCE_TIME start = 0, end = 0;
     sample->GetTime(&start, &end);

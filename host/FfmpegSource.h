@@ -1,12 +1,14 @@
 // The source filter of lumetra's graph: it reads a video file with FFmpeg's libraries and
 // pushes its frames, converted to YUY2 or top-down RGB32, out of its one pin "Output".
 //
-// Two threads of its own carry the stream while the filter is active. The decoding thread
-// decodes, converts each picture straight into a free sample of the agreed allocator and
-// queues it; the streaming thread delivers the queued samples downstream, where the
-// analysis runs. Decoding and conversion of the next frames thus overlap the analysis of
-// the current one, as far as the allocator has samples. A stream that cannot go on is
-// reported to the graph as EC_ERRORABORT rather than ended.
+// Threads of its own carry the stream while the filter is active, each stage on its own so
+// that none waits for another's work: the decoding thread only decodes, and so keeps the
+// decoder's own threads fed; conversion threads each take the next decoded picture and
+// convert it whole into a free sample of the agreed allocator; the streaming thread
+// delivers the converted samples downstream in decoding order, where the analysis runs.
+// Decoding and conversion of the next frames thus overlap the analysis of the current one,
+// as far as the allocator has samples. A stream that cannot go on is reported to the graph
+// as EC_ERRORABORT rather than ended.
 //
 // The pin answers IMediaSeeking in 100-ns units: the start position is the stream time at
 // which delivery starts, and samples are stamped relative to it, as a new segment starts
@@ -27,6 +29,7 @@
 #include "filter/base/SourceSeeking.h"
 #include "host/VideoDecoder.h"
 
+struct AVFrame;
 class FrameConverter;
 
 inline constexpr CLSID CLSID_LumetraFileSource{
@@ -53,7 +56,7 @@ class CFfmpegSourcePin final : private SourcePositionLock,
   HRESULT CheckMediaType(const CMediaType* type) override;
   HRESULT GetMediaType(int position, CMediaType* type) override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
-  // Starts and stops the two threads.
+  // Starts and stops the threads.
   HRESULT Active() override;
   HRESULT Inactive() override;
 
@@ -74,15 +77,26 @@ class CFfmpegSourcePin final : private SourcePositionLock,
 
 
  private:
+  // A decoded picture waiting for a conversion thread: a reference of its own.
+  struct DecodedPicture {
+    AVFrame* picture;
+    int64_t time;
+    int64_t duration;
+  };
+
   void StartThreads();
   void StopThreads();
   void DecodeLoop();
+  void ConvertLoop(FrameConverter* converter);
   void StreamLoop();
-  // A sample filled with the next frame; null at the end, when stopped or on failure.
-  IMediaSample* NextSample(bool first);
+  // Fills sample with the picture; false when it cannot be converted.
+  bool FillSample(IMediaSample* sample, const DecodedPicture& picture, bool first,
+                  FrameConverter& converter);
+  // No picture from number on is delivered; called with queueLock_ held.
+  void EndAt(int64_t number);
 
   CFfmpegSource* const source_;
-  std::unique_ptr<FrameConverter> converter_;
+  std::vector<std::unique_ptr<FrameConverter>> converters_;  // one per conversion thread
 
   std::mutex threadsLock_;  // starting and stopping the threads
   bool active_ = false;
@@ -92,12 +106,20 @@ class CFfmpegSourcePin final : private SourcePositionLock,
   int64_t stop_ = 0;
   int64_t decodedFrom_ = 0;  // where a fresh decoder stands; -1 once it has decoded
 
+  // Pictures are numbered from 0 in decoding order. Under queueLock_:
   std::mutex queueLock_;
-  std::condition_variable queueChanged_;
-  std::deque<IMediaSample*> queue_;
+  std::condition_variable pictureTaken_;   // room for the decoding thread
+  std::condition_variable pictureQueued_;  // work for the conversion threads
+  std::condition_variable sampleQueued_;   // work for the streaming thread
+  std::deque<DecodedPicture> decoded_;     // numbered from taken_ on
+  int64_t taken_ = 0;                      // pictures a conversion thread has taken
+  std::deque<IMediaSample*> converted_;    // numbered from delivering_ on; null while converting
+  int64_t delivering_ = 0;                 // the next picture to deliver
+  int64_t end_ = INT64_MAX;                // pictures to deliver, once known
   bool decodingDone_ = false;
   std::atomic<bool> stopping_{false};
   std::thread decoding_;
+  std::vector<std::thread> converting_;
   std::thread streaming_;
 
   bool seekFailed_ = false;
@@ -109,7 +131,7 @@ class CFfmpegSourcePin final : private SourcePositionLock,
 class CFfmpegSource final : public CBaseFilter {
  public:
   // The new filter, with one reference for the caller; null and a reason in error when the
-  // file cannot be decoded.
+  // file cannot be decoded. threads: conversion threads, at least one.
   static CFfmpegSource* Create(const std::string& path, uint32_t fourcc, int threads,
                                std::string& error);
 

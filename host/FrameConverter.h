@@ -1,12 +1,9 @@
 // Converts decoded pictures to the packed formats the filter takes: YUY2, or RGB32 with
-// the first row on top. A picture of the output's size is converted in horizontal bands,
-// one per worker, each band by a scaler of its own.
+// the first row on top. A converter serves one thread at a time; the file source gives
+// each of its conversion threads one of its own.
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
-#include "host/SliceWorkers.h"
 
 struct AVFrame;
 struct SwsContext;
@@ -14,7 +11,7 @@ struct SwsContext;
 class FrameConverter {
  public:
   // Output of width x height pixels in the four-character format "YUY2" or "RG32".
-  FrameConverter(int32_t width, int32_t height, uint32_t fourcc, int threads);
+  FrameConverter(int32_t width, int32_t height, uint32_t fourcc);
   ~FrameConverter();
   FrameConverter(const FrameConverter&) = delete;
   FrameConverter& operator=(const FrameConverter&) = delete;
@@ -29,23 +26,13 @@ class FrameConverter {
   bool Convert(const AVFrame* picture, uint8_t* out);
 
  private:
-  struct Band {
-    SwsContext* scaler;
-    int32_t firstRow;
-    int32_t rows;
-  };
-
   bool Configure(const AVFrame* picture);
-  void ConvertBand(const AVFrame* picture, const Band& band, uint8_t* out) const;
-  void FreeBands();
 
   int32_t width_;
   int32_t height_;
   int outputFormat_;
   int32_t stride_;
-  SliceWorkers workers_;
-  std::vector<Band> bands_;
-  int chromaShift_ = 0;  // of the source's chroma rows
+  SwsContext* scaler_ = nullptr;
   int sourceWidth_ = 0;
   int sourceHeight_ = 0;
   int sourceFormat_ = -1;

@@ -124,50 +124,34 @@ AVFrame* FlatPicture(int width, int height, uint8_t y, uint8_t u, uint8_t v) {
 TEST(FrameConverter, PacksYuy2AndTopDownRgb32) {
   AVFrame* picture = FlatPicture(64, 36, 81, 90, 240);
   picture->data[0][0] = 235;  // the top left pixel is white: row order shows in RGB32
-  for (int threads : {1, 4}) {
-    FrameConverter yuy2(64, 36, kFourccYuy2, threads);
-    std::vector<uint8_t> out(yuy2.ImageSize());
-    ASSERT_TRUE(yuy2.Convert(picture, out.data()));
-    EXPECT_EQ(yuy2.Stride(), 128);
-    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 4), (std::vector<uint8_t>{235, 90, 81, 240}));
-    EXPECT_EQ(std::vector<uint8_t>(out.end() - 4, out.end()), (std::vector<uint8_t>{81, 90, 81, 240}));
+  FrameConverter yuy2(64, 36, kFourccYuy2);
+  std::vector<uint8_t> out(yuy2.ImageSize());
+  ASSERT_TRUE(yuy2.Convert(picture, out.data()));
+  EXPECT_EQ(yuy2.Stride(), 128);
+  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 4), (std::vector<uint8_t>{235, 90, 81, 240}));
+  EXPECT_EQ(std::vector<uint8_t>(out.end() - 4, out.end()), (std::vector<uint8_t>{81, 90, 81, 240}));
 
-    FrameConverter rgb(64, 36, kFourccRgb32, threads);
-    std::vector<uint8_t> pixels(rgb.ImageSize());
-    ASSERT_TRUE(rgb.Convert(picture, pixels.data()));
-    EXPECT_EQ(rgb.Stride(), 256);
-    // Y 81, Cb 90, Cr 240 is pure red in the studio range (BT.601): blue, green, red, alpha.
-    const std::size_t last = pixels.size() - 4;
-    EXPECT_LE(pixels[last], 3);
-    EXPECT_LE(pixels[last + 1], 3);
-    EXPECT_GE(pixels[last + 2], 252);
-    EXPECT_GE(pixels[0] + pixels[1], 200);  // the white corner is on the first row
-  }
+  FrameConverter rgb(64, 36, kFourccRgb32);
+  std::vector<uint8_t> pixels(rgb.ImageSize());
+  ASSERT_TRUE(rgb.Convert(picture, pixels.data()));
+  EXPECT_EQ(rgb.Stride(), 256);
+  // Y 81, Cb 90, Cr 240 is pure red in the studio range (BT.601): blue, green, red, alpha.
+  const std::size_t last = pixels.size() - 4;
+  EXPECT_LE(pixels[last], 3);
+  EXPECT_LE(pixels[last + 1], 3);
+  EXPECT_GE(pixels[last + 2], 252);
+  EXPECT_GE(pixels[0] + pixels[1], 200);  // the white corner is on the first row
   av_frame_free(&picture);
 }
 
 TEST(FrameConverter, LeavesOutAnOddLastColumnForYuy2) {
   AVFrame* picture = FlatPicture(65, 8, 50, 128, 128);
   for (int row = 0; row < 8; ++row) picture->data[0][row * picture->linesize[0] + 64] = 200;
-  FrameConverter yuy2(64, 8, kFourccYuy2, 2);
+  FrameConverter yuy2(64, 8, kFourccYuy2);
   std::vector<uint8_t> out(yuy2.ImageSize());
   ASSERT_TRUE(yuy2.Convert(picture, out.data()));
   for (std::size_t i = 0; i < out.size(); i += 2) ASSERT_EQ(out[i], 50) << i;
   av_frame_free(&picture);
-}
-
-TEST_F(DecodingTest, ConvertsInBandsExactlyAsInOnePiece) {
-  VideoDecoder decoder;
-  ASSERT_TRUE(decoder.Open(Clip(), 0));
-  DecodedFrame frame;
-  ASSERT_EQ(decoder.Next(frame), VideoDecoder::Status::Frame);
-  for (uint32_t fourcc : {kFourccYuy2, kFourccRgb32}) {
-    FrameConverter whole(160, 120, fourcc, 1), banded(160, 120, fourcc, 3);
-    std::vector<uint8_t> a(whole.ImageSize()), b(banded.ImageSize(), 0xAA);
-    ASSERT_TRUE(whole.Convert(frame.picture, a.data()));
-    ASSERT_TRUE(banded.Convert(frame.picture, b.data()));
-    EXPECT_EQ(a, b) << fourcc;
-  }
 }
 
 TEST_F(DecodingTest, MakesJpegPicturesOfChosenFrames) {

@@ -1,19 +1,73 @@
 // The file source pushing decoded frames pin to pin into a sink: the agreed type and
-// allocator, every frame once with its time, ranges through IMediaSeeking, and a restart.
+// allocator, every frame once with its time and its own picture, ranges through
+// IMediaSeeking, and a restart.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "engine/PixelFormat.h"
 #include "filter/base/FilterGraph.h"
+#include "filter/base/InputPin.h"
 #include "host/FfmpegSource.h"
+#include "host/FrameConverter.h"
 #include "host/NullRenderer.h"
+#include "host/VideoDecoder.h"
 #include "platform/MediaGuids.h"
 #include "platform/VideoFormats.h"
 #include "tests/host/TestMedia.h"
 
 namespace {
+
+uint64_t Digest(const uint8_t* bytes, std::size_t length) {
+  uint64_t h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < length; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  return h;
+}
+
+// A renderer that keeps the time and a digest of every picture it receives.
+class CDigestRenderer final : public CBaseFilter {
+ public:
+  using Received = std::vector<std::pair<int64_t, uint64_t>>;
+
+  static CDigestRenderer* Create() {
+    auto* renderer = new CDigestRenderer();
+    renderer->NonDelegatingAddRef();
+    HRESULT hr = S_OK;
+    renderer->pin_ = std::make_unique<Pin>(renderer, &renderer->lock_, &hr);
+    return renderer;
+  }
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int n) override { return n == 0 ? pin_.get() : nullptr; }
+  const Received& Pictures() const { return pin_->pictures; }
+
+ private:
+  struct Pin final : CBaseInputPin {
+    Pin(CDigestRenderer* filter, CCritSec* lock, HRESULT* phr)
+        : CBaseInputPin("digest renderer input", filter, lock, phr, u"Input"), filter(filter) {}
+    HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+    STDMETHODIMP Receive(IMediaSample* sample) override {
+      const HRESULT hr = CBaseInputPin::Receive(sample);
+      if (hr != S_OK) return hr;
+      BYTE* bytes = nullptr;
+      REFERENCE_TIME start = 0, end = 0;
+      sample->GetPointer(&bytes);
+      sample->GetTime(&start, &end);
+      pictures.emplace_back(start, Digest(bytes, static_cast<std::size_t>(sample->GetActualDataLength())));
+      return S_OK;
+    }
+    STDMETHODIMP EndOfStream() override { return filter->NotifyEvent(EC_COMPLETE, S_OK, 0); }
+    CDigestRenderer* const filter;
+    Received pictures;
+  };
+
+  CDigestRenderer() : CBaseFilter("digest renderer", nullptr, &lock_, GUID{}) {}
+
+  CCritSec lock_;
+  std::unique_ptr<Pin> pin_;
+};
 
 // Two seconds at 25 frames/s, 161 pixels wide: YUY2 drops the odd last column.
 class FileSourceTest : public ::testing::Test {
@@ -107,6 +161,42 @@ TEST_F(FileSourceTest, DeliversEachFrameOnceInOrder) {
   ASSERT_EQ(times.size(), 50u);
   for (std::size_t i = 0; i < times.size(); ++i) EXPECT_EQ(times[i], int64_t(400'000 * i));
   EXPECT_EQ(g.source->OutputPin()->Delivered(), 50);
+}
+
+// Conversion threads finish pictures in any order; each picture must still go out in
+// decoding order, stamped with its own time.
+TEST_F(FileSourceTest, DeliversEachPictureWithItsOwnTime) {
+  CDigestRenderer::Received expected;
+  {
+    VideoDecoder decoder;
+    ASSERT_TRUE(decoder.Open(Clip(), 0));
+    FrameConverter converter(160, 120, kFourccYuy2);
+    std::vector<uint8_t> out(converter.ImageSize());
+    DecodedFrame frame;
+    while (decoder.Next(frame) == VideoDecoder::Status::Frame) {
+      ASSERT_TRUE(converter.Convert(frame.picture, out.data()));
+      expected.emplace_back(frame.time, Digest(out.data(), out.size()));
+    }
+  }
+  ASSERT_EQ(expected.size(), 50u);
+
+  CFilterGraph* graph = CFilterGraph::Create();
+  std::string error;
+  CFfmpegSource* source = CFfmpegSource::Create(Clip(), kFourccYuy2, 3, error);
+  ASSERT_NE(source, nullptr) << error;
+  CDigestRenderer* renderer = CDigestRenderer::Create();
+  ASSERT_EQ(graph->AddFilter(source, u"source"), S_OK);
+  ASSERT_EQ(graph->AddFilter(renderer, u"renderer"), S_OK);
+  ASSERT_EQ(graph->ConnectDirect(source->GetPin(0), renderer->GetPin(0), nullptr), S_OK);
+  LONG event = 0;
+  ASSERT_EQ(graph->Run(), S_OK);
+  EXPECT_EQ(graph->WaitForCompletion(20000, &event), S_OK);
+  EXPECT_EQ(event, EC_COMPLETE);
+  graph->Stop();
+  EXPECT_EQ(renderer->Pictures(), expected);
+  graph->Release();
+  source->Release();
+  renderer->Release();
 }
 
 TEST_F(FileSourceTest, PlaysTheRangeThatSeekingSets) {
