@@ -32,6 +32,10 @@ TEST(MeasureFrame, MeanAndConcentration) {
       // S2 = 48000^2 overflows 32 bits; (1500^2) * 31
       {"48000 pixels in one bin", 240, 200, [](int32_t) { return uint8_t{7}; }, 7, 69750000},
       {"mean truncated", 2, 1, [](int32_t i) { return uint8_t(i + 1); }, 1, 0},
+      // Five pixels: the last one falls outside the four-pixel steps.
+      {"last pixel counted", 5, 1, [](int32_t i) { return uint8_t(i == 4 ? 250 : 0); }, 50, 0},
+      // 9 x 9 of levels i * 37 mod 256: sum 10056, one to three pixels a bin.
+      {"scattered levels", 9, 9, [](int32_t i) { return uint8_t(i * 37 % 256); }, 124, 0},
   };
   for (const MeasureCase& c : cases) {
     SCOPED_TRACE(c.name);
