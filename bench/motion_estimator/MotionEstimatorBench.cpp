@@ -6,7 +6,6 @@
 #include <mmintrin.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -18,12 +17,6 @@ namespace {
 
 constexpr int32_t kShiftX = 5;
 constexpr int32_t kShiftY = -3;
-constexpr const char* kPhoto = "mp_vacation_noface.jpg";
-
-std::string PhotoPath() {
-  const char* folder = std::getenv("TARNWICK_MEDIA_DIR");
-  return std::string(folder && *folder ? folder : TARNWICK_MEDIA_DIR) + "/" + kPhoto;
-}
 
 // Current and previous luminance frames of paddedWidth x paddedHeight: the photograph
 // scaled to cover the buffer with a margin, and the same picture moved so that the block
@@ -36,7 +29,7 @@ struct FramePair {
 };
 
 bool MakeFramePair(int32_t paddedWidth, int32_t paddedHeight, FramePair& pair) {
-  const cv::Mat photo = cv::imread(PhotoPath(), cv::IMREAD_GRAYSCALE);
+  const cv::Mat photo = cv::imread(SAMPLE_PHOTO, cv::IMREAD_GRAYSCALE);
   if (photo.empty()) return false;
   constexpr int32_t kMargin = 8;
   cv::Mat scaled;
@@ -62,7 +55,7 @@ void RunEstimator(benchmark::State& state, int32_t width, int32_t height,
   const int32_t paddedHeight = (height + 15) / 16 * 16;
   FramePair pair;
   if (!MakeFramePair(paddedWidth, paddedHeight, pair)) {
-    state.SkipWithError(("cannot read " + PhotoPath()).c_str());
+    state.SkipWithError("cannot read " SAMPLE_PHOTO);
     return;
   }
 
