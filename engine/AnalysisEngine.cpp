@@ -7,7 +7,7 @@
 #include "engine/PixelFormat.h"
 #include "engine/PostAnalysis.h"
 #include "engine/SegmentExport.h"
-#include "frame/kernels/PixelKernels.h"
+#include "pixel/PixelKernels.h"
 
 namespace {
 

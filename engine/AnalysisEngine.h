@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/AnalysisParams.h"
+#include "tarnwick/AnalysisParams.h"
 #include "engine/CutDetector.h"
-#include "engine/ResultModel.h"
+#include "tarnwick/ResultModel.h"
 #include "faces/FaceDetector.h"
 #include "faces/FaceSearchThread.h"
 #include "motion/MotionEstimator.h"

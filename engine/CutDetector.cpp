@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "frame/kernels/PixelKernels.h"
+#include "pixel/PixelKernels.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/ResultModel.h"
+#include "tarnwick/ResultModel.h"
 
 // Fills meanLuma and histogramConcentration of the record from a grey frame of
 // width x height bytes, rows packed.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/ResultModel.h"
+#include "tarnwick/ResultModel.h"
 #include "motion/MotionEstimator.h"
 
 // Vectors of length 64 or more are taken for mismatches and become (0, 0).

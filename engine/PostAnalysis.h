@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/ResultModel.h"
+#include "tarnwick/ResultModel.h"
 
 // Bridges unstable gaps, revises the motion classes, lists each shot's unstable frames,
 // spreads the sampled face measures, normalises the measures to 0..50000 and scores

@@ -1,4 +1,4 @@
-#include "engine/ResultModel.h"
+#include "tarnwick/ResultModel.h"
 
 void ResultStore::Clear() noexcept {
   segments.Clear();

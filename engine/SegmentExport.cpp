@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "engine/AnalysisSink.h"
+#include "tarnwick/AnalysisSink.h"
 
 namespace {
 

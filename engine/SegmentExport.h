@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/ResultModel.h"
+#include "tarnwick/ResultModel.h"
 
 class AnalysisSink;
 

@@ -2,7 +2,7 @@
 // is shown and written back when the frame applies the page.
 #pragma once
 
-#include "engine/AnalysisControl.h"
+#include "tarnwick/AnalysisControl.h"
 #include "filter/base/PropertyPage.h"
 
 class CAnalysisPropertyPage : public CBasePropertyPage {

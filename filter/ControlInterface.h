@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "engine/AnalysisControl.h"
+#include "tarnwick/AnalysisControl.h"
 #include "engine/AnalysisEngine.h"
 
 class CControlInterface : public IAnalysisControl {

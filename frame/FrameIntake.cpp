@@ -4,7 +4,7 @@
 
 #include "engine/AnalysisEngine.h"
 #include "engine/PixelFormat.h"
-#include "frame/kernels/PixelKernels.h"
+#include "pixel/PixelKernels.h"
 
 namespace {
 

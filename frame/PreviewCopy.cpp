@@ -1,6 +1,6 @@
 #include "frame/PreviewCopy.h"
 
-#include "frame/kernels/PixelKernels.h"
+#include "pixel/PixelKernels.h"
 #include "platform/Com.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/AnalysisParams.h"
-#include "engine/ResultModel.h"
+#include "tarnwick/AnalysisParams.h"
+#include "tarnwick/ResultModel.h"
 #include "fuzz/FilterHarness.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ReadingSink.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <span>
 
-#include "engine/ResultModel.h"
+#include "tarnwick/ResultModel.h"
 #include "fuzz/FilterHarness.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ReadingSink.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/AnalysisSink.h"
+#include "tarnwick/AnalysisSink.h"
 #include "fuzz/FuzzCheck.h"
 
 class ReadingSink final : public AnalysisSink {

@@ -2,7 +2,7 @@
 // finished segment's shots cover its frames in order with records in their ranges.
 #pragma once
 
-#include "engine/ResultModel.h"
+#include "tarnwick/ResultModel.h"
 #include "fuzz/FuzzCheck.h"
 
 inline void CheckCounts(const ResultStore& store) {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/AnalysisControl.h"
+#include "tarnwick/AnalysisControl.h"
 #include "filter/base/FilterGraph.h"
 #include "host/FfmpegSource.h"
 #include "host/NullRenderer.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/AnalysisParams.h"
-#include "engine/ResultModel.h"
+#include "tarnwick/AnalysisParams.h"
+#include "tarnwick/ResultModel.h"
 #include "host/SeriesCapture.h"
 
 struct SourceInfo {

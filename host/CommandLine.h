@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/AnalysisParams.h"
+#include "tarnwick/AnalysisParams.h"
 #include "host/TimeRange.h"
 
 enum class Command { Analyze, Info, Register, Unregister };

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/AnalysisParams.h"
+#include "tarnwick/AnalysisParams.h"
 
 // The names --param accepts, in the order the block holds them.
 inline constexpr std::string_view kParamNames[] = {"flashRatio", "minShotLength", "faceInterval",

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/AnalysisSink.h"
+#include "tarnwick/AnalysisSink.h"
 
 struct CapturedMark {
   int32_t code;

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "cpu/CpuInfo.h"
-#include "engine/AnalysisParams.h"
+#include "tarnwick/AnalysisParams.h"
 #include "fuzz/FilterHarness.h"
-#include "frame/kernels/PixelKernels.h"
+#include "pixel/PixelKernels.h"
 #include "platform/MediaGuids.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "frame/kernels/KernelVariants.h"
+#include "pixel/KernelVariants.h"
 
 namespace {
 

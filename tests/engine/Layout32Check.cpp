@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/AnalysisParams.h"
-#include "engine/ResultModel.h"
+#include "tarnwick/AnalysisParams.h"
+#include "tarnwick/ResultModel.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/ResultModel.h"
+#include "tarnwick/ResultModel.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/AnalysisSink.h"
+#include "tarnwick/AnalysisSink.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <string>
 
-#include "engine/AnalysisControl.h"
+#include "tarnwick/AnalysisControl.h"
 #include "filter/ClassIds.h"
 #include "platform/FilterRegistry.h"
 #include "platform/GuidText.h"

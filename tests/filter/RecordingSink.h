@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/AnalysisSink.h"
+#include "tarnwick/AnalysisSink.h"
 
 class RecordingSink : public AnalysisSink {
  public:

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/kernels/PixelKernels.h"
+#include "pixel/PixelKernels.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "frame/kernels/SimdFeatures.h"
+#include "pixel/SimdFeatures.h"
 
 #include <cpuid.h>
 
-#include "frame/kernels/PixelKernels.h"
+#include "pixel/PixelKernels.h"
 
 CpuidRegisters ExecuteCpuid(uint32_t leaf) {
   CpuidRegisters r{};

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "frame/kernels/MmxAccess.h"
-#include "frame/kernels/SimdKernels.h"
+#include "pixel/MmxAccess.h"
+#include "pixel/SimdKernels.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 # instruction set: compiler flags alone do not guarantee it (GCC 12 lowers non-temporal
 # MMX stores to an SSE2 instruction when left to itself).
 cmake_minimum_required(VERSION 3.25)
-# Usage: cmake -DOBJDUMP=<objdump> -DARCHIVE=<libtarnwick_kernels.a> -P CheckInstructionSets.cmake
+# Usage: cmake -DOBJDUMP=<objdump> -DARCHIVE=<libtarnwick_pixel.a> -P CheckInstructionSets.cmake
 
 execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${ARCHIVE}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)

@@ -2,9 +2,9 @@
 // 128-bit registers serve only for moves and shuffles, which keep every bit pattern.
 #include <xmmintrin.h>
 
-#include "frame/kernels/EvenUnits.h"
-#include "frame/kernels/MmxAccess.h"
-#include "frame/kernels/SimdKernels.h"
+#include "pixel/EvenUnits.h"
+#include "pixel/MmxAccess.h"
+#include "pixel/SimdKernels.h"
 
 namespace {
 

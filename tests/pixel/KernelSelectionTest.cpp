@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "frame/kernels/PixelKernels.h"
-#include "frame/kernels/SimdFeatures.h"
-#include "frame/kernels/SimdKernels.h"
+#include "pixel/PixelKernels.h"
+#include "pixel/SimdFeatures.h"
+#include "pixel/SimdKernels.h"
 
 namespace {
 

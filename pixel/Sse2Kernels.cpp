@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/kernels/EvenUnits.h"
-#include "frame/kernels/SimdKernels.h"
+#include "pixel/EvenUnits.h"
+#include "pixel/SimdKernels.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "frame/kernels/MmxAccess.h"
-#include "frame/kernels/SimdKernels.h"
+#include "pixel/MmxAccess.h"
+#include "pixel/SimdKernels.h"
 
 void Yuy2ToGreyMmx(uint8_t* destination, const uint8_t* source, int32_t n) {
   const int32_t pixels = n / 2;

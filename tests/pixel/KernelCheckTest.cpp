@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/kernels/KernelVariants.h"
+#include "pixel/KernelVariants.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "frame/kernels/PixelKernels.h"
+#include "pixel/PixelKernels.h"
 
-#include "frame/kernels/SimdFeatures.h"
-#include "frame/kernels/SimdKernels.h"
+#include "pixel/SimdFeatures.h"
+#include "pixel/SimdKernels.h"
 
 // Constant-initialised, so the table holds the plain kernels before any code of the
 // module runs.

@@ -1,4 +1,4 @@
-#include "frame/kernels/PixelKernels.h"
+#include "pixel/PixelKernels.h"
 
 #include <cstring>
 
