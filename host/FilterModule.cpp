@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/RegistryFile.h"
+
 namespace {
 
 constexpr const char* kModuleName = "libTarnwick.so";
@@ -61,6 +63,12 @@ IBaseFilter* CreateAnalysisFilter(std::string& error) {
   HRESULT hr = CoCreateInstance(CLSID_AnalysisFilter, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IBaseFilter, reinterpret_cast<void**>(&filter));
   if (SUCCEEDED(hr) && filter != nullptr) return filter;
+  // A registry that cannot be read is passed over, but not in silence.
+  static bool warned = false;
+  if (const std::string problem = tarnwick::platform::RegistryFileProblem(); !problem.empty() && !warned) {
+    warned = true;
+    std::fprintf(stderr, "lumetra: warning: %s; the registry is not used\n", problem.c_str());
+  }
 
   const std::string path = DefaultModulePath();
   if (path.empty()) {
@@ -102,6 +110,8 @@ std::string RegisterModule(const std::string& path, bool reg) {
       Export<Entry>(handle, reg ? "DllRegisterServer" : "DllUnregisterServer", error);
   if (entry == nullptr) return error;
   const HRESULT hr = entry();
-  return SUCCEEDED(hr) ? "" : std::string(full) + ": " + (reg ? "registration" : "unregistration") +
-                                  " failed (" + HresultText(hr) + ")";
+  if (SUCCEEDED(hr)) return "";
+  const std::string problem = tarnwick::platform::RegistryFileProblem();
+  return std::string(full) + ": " + (reg ? "registration" : "unregistration") + " failed (" +
+         HresultText(hr) + ")" + (problem.empty() ? "" : ": " + problem);
 }

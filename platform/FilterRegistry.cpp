@@ -7,6 +7,7 @@
 #include "platform/GuidText.h"
 #include "platform/RefCountedObject.h"
 #include "platform/Registry.h"
+#include "platform/RegistryTransaction.h"
 #include "platform/TextConversion.h"
 
 namespace tarnwick::platform {
@@ -236,6 +237,8 @@ HRESULT Register(REFCLSID clsid, LPCWSTR name, const CLSID* category, LPCOLESTR 
   std::string path;
   if (!InstancePath(category, instance, clsid, path)) return E_INVALIDARG;
   const std::vector<PinEntry> pins = Pins(data);
+  // The old entry goes and the new one comes in one change.
+  RegistryTransaction transaction;
   LSTATUS status = RegDeleteTreeA(HKEY_CLASSES_ROOT, path.c_str());
   if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return Failure(status);
   Key key;
@@ -248,6 +251,7 @@ HRESULT Register(REFCLSID clsid, LPCWSTR name, const CLSID* category, LPCOLESTR 
     status = Create(key.get(), "Pins", pinsKey);
     if (status == ERROR_SUCCESS) status = WritePin(pinsKey.get(), i, pins[i]);
   }
+  if (status == ERROR_SUCCESS) status = static_cast<LSTATUS>(transaction.Commit());
   return status == ERROR_SUCCESS ? S_OK : Failure(status);
 }
 

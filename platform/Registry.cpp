@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "platform/ErrorCodes.h"
-#include "platform/RegistryFile.h"
+#include "platform/RegistryTransaction.h"
 
 using tarnwick::platform::ChangeRegistry;
-using tarnwick::platform::LoadRegistry;
+using tarnwick::platform::ReadRegistry;
 using tarnwick::platform::RegistryKey;
 using tarnwick::platform::RegistryStore;
 using tarnwick::platform::RegistryValue;
@@ -86,16 +86,18 @@ HKEY NewHandle(std::string path, REGSAM access) {
   return key.release();
 }
 
-// Loads the registry and finds the handle's key, checking the access a call needs.
-DWORD OpenForRead(HKEY key, REGSAM needed, RegistryStore& store, RegistryKey*& found) {
+// Runs read on the handle's key, checking the access a call needs.
+template <typename Read>
+DWORD ReadKey(HKEY key, REGSAM needed, Read read) {
   Resolved handle;
-  DWORD result = Resolve(key, handle);
+  const DWORD result = Resolve(key, handle);
   if (result != ERROR_SUCCESS) return result;
   if ((handle.access & needed) != needed) return ERROR_ACCESS_DENIED;
-  result = LoadRegistry(store);
-  if (result != ERROR_SUCCESS) return result;
-  found = store.Find(handle.path);
-  return found != nullptr ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+  return ReadRegistry([&](RegistryStore& store) -> DWORD {
+    RegistryKey* found = store.Find(handle.path);
+    if (found == nullptr) return ERROR_KEY_DELETED;
+    return read(store, *found);
+  });
 }
 
 // Runs change on the handle's key inside a registry change.
@@ -179,13 +181,13 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desi
   return Guarded([&]() -> LSTATUS {
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    RegistryStore store;
-    RegistryKey* base = nullptr;
-    DWORD status = OpenForRead(key, 0, store, base);
     std::string path;
-    if (status == ERROR_SUCCESS) status = Join(base->path, subKey, path);
+    const DWORD status = ReadKey(key, 0, [&](RegistryStore& store, RegistryKey& base) -> DWORD {
+      const DWORD joined = Join(base.path, subKey, path);
+      if (joined != ERROR_SUCCESS) return joined;
+      return store.Find(path) != nullptr ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
     if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
-    if (store.Find(path) == nullptr) return ERROR_FILE_NOT_FOUND;
     *result = NewHandle(std::move(path), desired);
     return ERROR_SUCCESS;
   });
@@ -205,13 +207,11 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LP
                                 LPDWORD dataSize) {
   return Guarded([&]() -> LSTATUS {
     if (reserved != nullptr || (data != nullptr && dataSize == nullptr)) return ERROR_INVALID_PARAMETER;
-    RegistryStore store;
-    RegistryKey* found = nullptr;
-    const DWORD status = OpenForRead(key, KEY_QUERY_VALUE, store, found);
-    if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
-    const RegistryValue* value = found->FindValue(ValueName(valueName));
-    if (value == nullptr) return ERROR_FILE_NOT_FOUND;
-    return static_cast<LSTATUS>(CopyData(*value, type, data, dataSize));
+    return static_cast<LSTATUS>(ReadKey(key, KEY_QUERY_VALUE, [&](RegistryStore&, RegistryKey& found) -> DWORD {
+      const RegistryValue* value = found.FindValue(ValueName(valueName));
+      if (value == nullptr) return ERROR_FILE_NOT_FOUND;
+      return CopyData(*value, type, data, dataSize);
+    }));
   });
 }
 
@@ -292,14 +292,13 @@ LSTATUS WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLeng
                              LPSTR keyClass, LPDWORD classLength, PFILETIME lastWriteTime) {
   return Guarded([&]() -> LSTATUS {
     if (name == nullptr || nameLength == nullptr || reserved != nullptr) return ERROR_INVALID_PARAMETER;
-    RegistryStore store;
-    RegistryKey* found = nullptr;
-    const DWORD status = OpenForRead(key, KEY_ENUMERATE_SUB_KEYS, store, found);
+    const DWORD status =
+        ReadKey(key, KEY_ENUMERATE_SUB_KEYS, [&](RegistryStore& store, RegistryKey& found) -> DWORD {
+          const std::vector<std::string> names = store.SubkeyNames(found.path);
+          if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
+          return CopyName(names[index], name, nameLength);
+        });
     if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
-    const std::vector<std::string> names = store.SubkeyNames(found->path);
-    if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
-    const DWORD copied = CopyName(names[index], name, nameLength);
-    if (copied != ERROR_SUCCESS) return static_cast<LSTATUS>(copied);
     // Keys have no class and no recorded write time here.
     if (keyClass != nullptr && classLength != nullptr && *classLength > 0) {
       keyClass[0] = '\0';
@@ -317,14 +316,12 @@ LSTATUS WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD val
         (data != nullptr && dataSize == nullptr)) {
       return ERROR_INVALID_PARAMETER;
     }
-    RegistryStore store;
-    RegistryKey* found = nullptr;
-    const DWORD status = OpenForRead(key, KEY_QUERY_VALUE, store, found);
-    if (status != ERROR_SUCCESS) return static_cast<LSTATUS>(status);
-    if (index >= found->values.size()) return ERROR_NO_MORE_ITEMS;
-    const RegistryValue& value = found->values[index];
-    const DWORD copied = CopyName(value.name, valueName, valueNameLength);
-    if (copied != ERROR_SUCCESS) return static_cast<LSTATUS>(copied);
-    return static_cast<LSTATUS>(CopyData(value, type, data, dataSize));
+    return static_cast<LSTATUS>(ReadKey(key, KEY_QUERY_VALUE, [&](RegistryStore&, RegistryKey& found) -> DWORD {
+      if (index >= found.values.size()) return ERROR_NO_MORE_ITEMS;
+      const RegistryValue& value = found.values[index];
+      const DWORD copied = CopyName(value.name, valueName, valueNameLength);
+      if (copied != ERROR_SUCCESS) return copied;
+      return CopyData(value, type, data, dataSize);
+    }));
   });
 }

@@ -3,9 +3,11 @@
 // in one human-readable text file. The file is the TARNWICK_REGISTRY environment variable's
 // path when it is set, else "tarnwick/registry.txt" in the user's configuration directory
 // ($XDG_CONFIG_HOME, else ~/.config). A missing file is an empty registry; a file that cannot
-// be parsed makes every call fail with ERROR_REGISTRY_CORRUPT and is never overwritten. Every
-// call reads the file afresh, and every change rewrites it whole through a temporary file
-// and a rename, so that readers see either the old or the new registry.
+// be parsed makes every call fail with ERROR_REGISTRY_CORRUPT and is never overwritten.
+// Outside a transaction (RegistryTransaction.h) every call reads the file afresh, and every
+// change is a read and one rewrite of the whole file under the registry's lock; readers see
+// either the old or the new registry. What was wrong with the file when a call failed on
+// it is kept for hosts (RegistryFileProblem in RegistryFile.h).
 //
 // Names of keys and values are compared without regard to ASCII case. A handle remembers
 // the access it was opened with; calls that need more fail with ERROR_ACCESS_DENIED. A

@@ -220,39 +220,45 @@ void RegistryStore::EraseBelow(std::string_view path, bool includeSelf) {
   if (includeSelf) keys_.erase(folded);
 }
 
-DWORD RegistryStore::Parse(std::string_view text) {
+DWORD RegistryStore::Parse(std::string_view text, size_t* faultLine) {
   RegistryKey* current = nullptr;
-  while (!text.empty()) {
+  for (size_t number = 1; !text.empty(); ++number) {
     const size_t end = std::min(text.find('\n'), text.size());
     const std::string_view line = Trimmed(text.substr(0, end));
     text.remove_prefix(std::min(end + 1, text.size()));
-    if (line.empty() || line.front() == ';') continue;
-    if (line.front() == '[') {
-      if (line.back() != ']') return ERROR_REGISTRY_CORRUPT;
-      const std::string_view path = line.substr(1, line.size() - 2);
-      if (!ValidPath(path)) return ERROR_REGISTRY_CORRUPT;
-      bool created = false;
-      current = &Create(path, created);
-      continue;
-    }
-    if (current == nullptr) return ERROR_REGISTRY_CORRUPT;
-    RegistryValue value;
-    size_t pos = 0;
-    if (line.front() == '@') {
-      pos = 1;
-    } else if (!ReadQuoted(line, pos, value.name)) {
+    if (!ParseLine(line, current)) {
+      if (faultLine != nullptr) *faultLine = number;
       return ERROR_REGISTRY_CORRUPT;
-    }
-    if (pos >= line.size() || line[pos] != '=' || !ReadData(line.substr(pos + 1), value)) {
-      return ERROR_REGISTRY_CORRUPT;
-    }
-    if (RegistryValue* existing = current->FindValue(value.name)) {
-      *existing = std::move(value);
-    } else {
-      current->values.push_back(std::move(value));
     }
   }
   return ERROR_SUCCESS;
+}
+
+bool RegistryStore::ParseLine(std::string_view line, RegistryKey*& current) {
+  if (line.empty() || line.front() == ';') return true;
+  if (line.front() == '[') {
+    if (line.back() != ']') return false;
+    const std::string_view path = line.substr(1, line.size() - 2);
+    if (!ValidPath(path)) return false;
+    bool created = false;
+    current = &Create(path, created);
+    return true;
+  }
+  if (current == nullptr) return false;
+  RegistryValue value;
+  size_t pos = 0;
+  if (line.front() == '@') {
+    pos = 1;
+  } else if (!ReadQuoted(line, pos, value.name)) {
+    return false;
+  }
+  if (pos >= line.size() || line[pos] != '=' || !ReadData(line.substr(pos + 1), value)) return false;
+  if (RegistryValue* existing = current->FindValue(value.name)) {
+    *existing = std::move(value);
+  } else {
+    current->values.push_back(std::move(value));
+  }
+  return true;
 }
 
 std::string RegistryStore::Format() const {

@@ -50,12 +50,15 @@ class RegistryStore {
   // Removes every key below path, and path itself when includeSelf.
   void EraseBelow(std::string_view path, bool includeSelf);
 
-  // ERROR_SUCCESS, or ERROR_REGISTRY_CORRUPT for text that is not in the form above.
-  DWORD Parse(std::string_view text);
+  // ERROR_SUCCESS, or ERROR_REGISTRY_CORRUPT for text that is not in the form above; then
+  // *faultLine, when given, is the number of the first line that is not, from 1.
+  DWORD Parse(std::string_view text, size_t* faultLine = nullptr);
   std::string Format() const;
 
  private:
   static std::string Folded(std::string_view path);
+  // One line of the text; current is the key that value lines belong to.
+  bool ParseLine(std::string_view line, RegistryKey*& current);
   std::map<std::string, RegistryKey> keys_;  // by case-folded path
 };
 

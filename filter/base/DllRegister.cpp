@@ -6,6 +6,7 @@
 #include "platform/GuidText.h"
 #include "platform/Module.h"
 #include "platform/Registry.h"
+#include "platform/RegistryTransaction.h"
 #include "platform/TextConversion.h"
 
 namespace {
@@ -95,7 +96,13 @@ HRESULT RegisterServer(BOOL reg) {
 
 HRESULT AMovieDllRegisterServer2(BOOL reg) {
   try {
-    return RegisterServer(reg);
+    // All the module's keys or none: a registration that fails half-way writes nothing,
+    // and one that runs beside another (un)registration waits for it.
+    tarnwick::platform::RegistryTransaction transaction;
+    const HRESULT hr = RegisterServer(reg);
+    if (FAILED(hr)) return hr;
+    const DWORD status = transaction.Commit();
+    return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
