@@ -9,6 +9,7 @@
 #include "TempRegistry.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Registry.h"
+#include "platform/RegistryFile.h"
 
 namespace {
 
@@ -122,30 +123,36 @@ TEST_F(Registry, MissingFileIsAnEmptyRegistryThatReadsDoNotCreate) {
   EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
-TEST_F(Registry, MalformedFileFailsEveryCallAndIsLeftAlone) {
-  const char* const malformed[] = {
-      "\"orphan\"=dword:1\n",                           // value before any key
-      "[HKEY_NOWHERE\\x]\n",                            // unknown root
-      "[HKEY_LOCAL_MACHINE\\a\\\\b]\n",                 // empty key name
-      "[HKEY_LOCAL_MACHINE\\a\n",                       // unclosed bracket
-      "[HKEY_LOCAL_MACHINE\\a]\n\"v\"=dword:123456789\n",  // nine digits
-      "[HKEY_LOCAL_MACHINE\\a]\n\"v\"=hex:0\n",        // half a byte
-      "[HKEY_LOCAL_MACHINE\\a]\n\"v\"=\"unterminated\n",
-      "[HKEY_LOCAL_MACHINE\\a]\n\"v\"=\"bad \\q escape\"\n",
-      "[HKEY_LOCAL_MACHINE\\a]\n\"v\"=text\n",
-      "[HKEY_LOCAL_MACHINE\\a]\nv=dword:1\n",
-      "just words\n",
+TEST_F(Registry, MalformedFileFailsEveryCallIsLeftAloneAndNamedWithItsLine) {
+  const struct {
+    const char* text;
+    int line;
+  } malformed[] = {
+      {"\"orphan\"=dword:1\n", 1},                           // value before any key
+      {"[HKEY_NOWHERE\\x]\n", 1},                            // unknown root
+      {"[HKEY_LOCAL_MACHINE\\a\\\\b]\n", 1},                 // empty key name
+      {"[HKEY_LOCAL_MACHINE\\a\n", 1},                       // unclosed bracket
+      {"[HKEY_LOCAL_MACHINE\\a]\n\"v\"=dword:123456789\n", 2},  // nine digits
+      {"[HKEY_LOCAL_MACHINE\\a]\n\"v\"=hex:0\n", 2},        // half a byte
+      {"[HKEY_LOCAL_MACHINE\\a]\n\"v\"=\"unterminated\n", 2},
+      {"[HKEY_LOCAL_MACHINE\\a]\n\"v\"=\"bad \\q escape\"\n", 2},
+      {"[HKEY_LOCAL_MACHINE\\a]\n\"v\"=text\n", 2},
+      {"[HKEY_LOCAL_MACHINE\\a]\nv=dword:1\n", 2},
+      {"just words\n", 1},
+      {"; comment\n\n[HKEY_LOCAL_MACHINE\\a]\r\n@=\"ok\"\n\n\"last\"=", 6},  // comments, blanks, no end
   };
-  for (const char* text : malformed) {
-    SCOPED_TRACE(text);
-    WriteFile(text);
+  for (const auto& c : malformed) {
+    SCOPED_TRACE(c.text);
+    WriteFile(c.text);
     HKEY key = nullptr;
     EXPECT_EQ(Open("a", key), static_cast<LSTATUS>(ERROR_REGISTRY_CORRUPT));
+    EXPECT_EQ(tarnwick::platform::RegistryFileProblem(), path_.string() + ":" + std::to_string(c.line) +
+                                                             ": malformed line");
     EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               static_cast<LSTATUS>(ERROR_REGISTRY_CORRUPT));
     EXPECT_EQ(RegSetValueExA(HKEY_LOCAL_MACHINE, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1),
               static_cast<LSTATUS>(ERROR_REGISTRY_CORRUPT));
-    EXPECT_EQ(ReadFile(), text);
+    EXPECT_EQ(ReadFile(), c.text);
   }
 }
 
