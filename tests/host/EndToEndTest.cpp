@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <cctype>
 #include <sstream>
@@ -317,6 +318,19 @@ TEST_F(EndToEnd, RegistersTheModuleAndCreatesTheFilterThroughTheRegistry) {
   EXPECT_EQ(ReadFile(*folder_ / "registry.txt").find("41C67271-B82C-4D7E-9A6B-80DD79E5621A"),
             std::string::npos);
   EXPECT_EQ(RunLumetra(*folder_, "register " + In("missing.so"), registry).status, 4);
+}
+
+TEST_F(EndToEnd, NamesAMalformedRegistryAndItsLineAndAnalysesAllTheSame) {
+  const std::string file = *folder_ / "registry.txt";
+  std::ofstream(file) << "[HKEY_CLASSES_ROOT\\CLSID]\n@=\"fine\"\nbroken\n";
+  const std::string problem = file + ":3: malformed line";
+  const CommandResult reg = RunLumetra(*folder_, "register", "TARNWICK_REGISTRY=" + Quoted(file));
+  EXPECT_EQ(reg.status, 4);
+  EXPECT_NE(reg.err.find("registration failed (0x800703F7): " + problem + "\n"), std::string::npos) << reg.err;
+  const CommandResult run = RunLumetra(*folder_, "analyze " + Quoted(Clip()), "TARNWICK_REGISTRY=" + Quoted(file));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "lumetra: warning: " + problem + "; the registry is not used\n");
+  EXPECT_NE(run.out.find("3 shots"), std::string::npos);
 }
 
 // The report as a browser draws it: not a blank page.
