@@ -23,5 +23,6 @@ HRESULT AMovieSetupRegisterFilter(const AMOVIESETUP_FILTER* filter, BOOL reg);
 
 // For every template of the module: "CLSID\{clsid}" named after the template, with
 // "InprocServer32" = the module's path and "ThreadingModel" = "Both"; and every template with
-// setup data registered with the filter mapper. Unregistering removes both.
+// setup data registered with the filter mapper. Unregistering removes both. Either is one
+// registry transaction: all of the module's keys change, or none.
 HRESULT AMovieDllRegisterServer2(BOOL reg);
