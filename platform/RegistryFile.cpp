@@ -112,11 +112,16 @@ RegistryFileLock::~RegistryFileLock() {
 
 DWORD RegistryFileLock::Lock(const std::string& target, Mode mode) {
   const std::string path = target + ".lock";
-  // Whoever may read the registry may lock it, and no one else.
+  // Whoever may read the registry may lock it, and no one else: the lock file takes the
+  // registry's permissions when made, and again whenever its owner locks it.
   struct stat registry {};
-  const mode_t permissions = stat(target.c_str(), &registry) == 0 ? registry.st_mode & 0666 : 0600;
+  const bool exists = stat(target.c_str(), &registry) == 0;
+  const mode_t permissions = exists ? registry.st_mode & 0666 : 0600;
   fd_ = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, permissions);
   if (fd_ < 0) return Fail(path, "cannot lock", errno);
+  struct stat lock {};
+  if (exists && fstat(fd_, &lock) == 0 && lock.st_uid == geteuid() && (lock.st_mode & 07777) != permissions)
+    fchmod(fd_, permissions);
   while (flock(fd_, mode == Mode::kShared ? LOCK_SH : LOCK_EX) != 0) {
     if (errno != EINTR) return Fail(path, "cannot lock", errno);
   }

@@ -138,4 +138,18 @@ TEST_F(RegistryFile, KeepsOwnerModeAndLinksAndRefusesWhatTheCallerCouldNotWrite)
   if (!superuser) GTEST_SKIP() << "the cases of another user need the superuser";
 }
 
+// Those who may read the registry may take its lock, even after its permissions change.
+TEST_F(RegistryFile, LockFileTakesTheRegistrysPermissions) {
+  const fs::path lock = path_.string() + ".lock";
+  for (const mode_t mode : {0600, 0664, 0644}) {
+    if (fs::exists(path_)) {
+      ASSERT_EQ(chmod(path_.c_str(), mode), 0);
+    }
+    ASSERT_EQ(SetAs(User::kSelf).status, ERROR_SUCCESS);
+    struct stat status {};
+    ASSERT_EQ(stat(lock.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode);
+  }
+}
+
 }  // namespace
