@@ -1,5 +1,5 @@
-#include "cpu/CpuAccess.h"
 #include "cpu/CpuInfo.h"
+#include "cpu/CpuType.h"
 
 namespace {
 
@@ -14,27 +14,25 @@ int TypeFromOverride(uint32_t mask) {
   return -1;
 }
 
-int TypeFromFeatures(const CpuInfo& info) {
-  if (!info.hasMmx) return CpuTypePlain;
-  if (info.hasSse2) return CpuTypeSse2;
-  if (info.hasSse) return CpuTypeSse;
-  if (info.has3DNowExt) return CpuType3DNowExt;
-  if (info.has3DNow) return CpuType3DNow;
+int TypeFromFeatures(uint32_t features) {
+  if (!(features & SIMD_MMX)) return CpuTypePlain;
+  if (features & SIMD_SSE2) return CpuTypeSse2;
+  if (features & SIMD_SSE) return CpuTypeSse;
+  if (features & SIMD_3DNOWEXT) return CpuType3DNowExt;
+  if (features & SIMD_3DNOW) return CpuType3DNow;
   return CpuTypeMmx;
 }
 
 }  // namespace
 
-int ChooseCpuType() { return ChooseCpuType(NativeCpuAccess()); }
-
-int ChooseCpuType(CpuAccess& cpu) {
-  if (IdentifyCpu(cpu) == -1) return CpuTypePlain;
+int ChooseCpuType(bool hasCpuid, uint32_t features) {
+  if (!hasCpuid) return CpuTypePlain;
   uint32_t mask = 0;
   if (ReadCpuTypeOverride(mask) && mask != 0) {
     const int type = TypeFromOverride(mask);
     if (type != -1) return type;
   }
-  return TypeFromFeatures(g_cpuInfo);
+  return TypeFromFeatures(features);
 }
 
-bool IsHyperThreadingActive() { return g_cpuInfo.htStatus == HtEnabled; }
+int ChooseCpuType() { return ChooseCpuType(ProcessorInfo().hasCpuid, CpuFeatures()); }

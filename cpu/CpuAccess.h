@@ -12,8 +12,11 @@ class CpuAccess {
  public:
   // Whether bit 21 (ID) of EFLAGS can be toggled, which is how CPUID announces itself.
   virtual bool CanToggleIdFlag() = 0;
-  // Executes CPUID; false when the instruction faulted.
+  // Executes CPUID (sub-leaf 0); false when the instruction faulted.
   virtual bool Cpuid(uint32_t leaf, CpuidRegs& regs) = 0;
+  // The register state the operating system saves (XCR0); only asked when CPUID reports
+  // OSXSAVE, since the read faults otherwise.
+  virtual uint64_t SavedRegisterState() = 0;
   // The number of processors the system reports.
   virtual int ProcessorCount() = 0;
   virtual bool GetAffinityMasks(uint64_t& processMask, uint64_t& systemMask) = 0;
@@ -27,3 +30,8 @@ class CpuAccess {
 
 // The real processor and system.
 CpuAccess& NativeCpuAccess();
+
+// Bits low .. low + count - 1 of a register.
+constexpr uint32_t RegisterBits(uint32_t value, int low, int count) {
+  return (value >> low) & ((1u << count) - 1);
+}

@@ -1,25 +1,21 @@
-// Processor identification and the choice of the motion estimator's processor type.
+// Processor identification: the features CPUID reports and the hyper-threading state.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 class CpuAccess;
 
-// What the last identification found. Process-wide and unlocked: identification runs on
-// the thread that configures the estimator.
 struct CpuInfo {
-  char vendor[12];  // leaf 0 EBX, EDX, ECX; not terminated
-  bool hasMmx;
-  bool hasSse;
-  bool hasSse2;
-  bool has3DNow;
-  bool has3DNowExt;
-  int htStatus;  // one of the HyperThreadingStatus values
+  bool hasCpuid;
+  char vendor[12];    // leaf 0 EBX, EDX, ECX; not terminated
+  uint32_t features;  // SIMD_* bits (CpuFeatures.h), each as the processor reports it
+  int htStatus;       // one of the HyperThreadingStatus values
   int logicalPerPackage;
   int physicalCount;
 };
 
-extern CpuInfo g_cpuInfo;
+inline bool IsIntel(const CpuInfo& info) { return std::memcmp(info.vendor, "GenuineIntel", 12) == 0; }
 
 enum HyperThreadingStatus : int {
   HtNotCapable = 0,
@@ -29,35 +25,21 @@ enum HyperThreadingStatus : int {
   HtCannotDetect = 4,
 };
 
-// The estimator's processor type codes: which of its kernel sets to install.
-enum CpuType : int {
-  CpuTypePlain = 0,
-  CpuTypeMmx = 1,
-  CpuTypeSse = 2,
-  CpuType3DNow = 3,
-  CpuType3DNowExt = 4,
-  CpuTypeSse2 = 5,
-};
+// Reads the features into info. Returns 0, or -1 when the processor has no CPUID
+// instruction (the features are then 0).
+int IdentifyFeatures(CpuAccess& cpu, CpuInfo& info);
 
-// Feature bits of the registry override, laid out as leaf 1 EDX and leaf 0x80000001 EDX.
-constexpr uint32_t kCpuBitMmx = 1u << 23;
-constexpr uint32_t kCpuBitSse = 1u << 25;
-constexpr uint32_t kCpuBitSse2 = 1u << 26;
-constexpr uint32_t kCpuBit3DNowExt = 1u << 30;
-constexpr uint32_t kCpuBit3DNow = 1u << 31;
+// Counts logical and physical processors into info's hyper-threading fields, moving the
+// process to each processor of its affinity mask in turn and back. Needs the vendor.
+void DetectHyperThreading(CpuAccess& cpu, CpuInfo& info);
 
-// Rewrites g_cpuInfo. Returns 0, or -1 when the processor has no CPUID instruction (the
-// feature flags are then false and the hyper-threading fields keep their values).
-int IdentifyCpu();
-int IdentifyCpu(CpuAccess& cpu);
+// Both of the above. Without CPUID it returns -1 and leaves the hyper-threading fields as
+// they were.
+int IdentifyCpu(CpuAccess& cpu, CpuInfo& info);
 
-// Identifies the processor again and returns a CpuType, honouring the registry override.
-int ChooseCpuType();
-int ChooseCpuType(CpuAccess& cpu);
+// This process's processor, identified once, hyper-threading walk included, by the first
+// call; safe to call from any thread.
+const CpuInfo& ProcessorInfo();
 
-// True when the last identification found hyper-threading enabled; identifies nothing.
+// Whether ProcessorInfo found hyper-threading enabled.
 bool IsHyperThreadingActive();
-
-// Reads the DWORD "ENC_CPUTYPE" under HKEY_LOCAL_MACHINE "SOFTWARE\Quillmark". Returns
-// true when it was read; mask is 0 otherwise.
-bool ReadCpuTypeOverride(uint32_t& mask);

@@ -1,4 +1,4 @@
-#include "cpu/CpuInfo.h"
+#include "cpu/CpuType.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Registry.h"
 

@@ -35,6 +35,17 @@ class Native final : public CpuAccess {
 #endif
   }
 
+  uint64_t SavedRegisterState() override {
+#if defined(__x86_64__) || defined(__i386__)
+    // XGETBV with ECX = 0, written out so that no file needs the XSAVE instruction set.
+    uint32_t low = 0, high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return uint64_t{high} << 32 | low;
+#else
+    return 0;
+#endif
+  }
+
   int ProcessorCount() override {
     SYSTEM_INFO info;
     GetSystemInfo(&info);

@@ -131,7 +131,7 @@ void CAnalysisEngine::AnalyzeFrame() noexcept {
   const int32_t width = store_.width;
   const int32_t height = store_.height;
   if (halfMode_) {
-    PixelKernels.DecimateGrey(halfCurrent_, currentGrey_, width, height);
+    PixelKernels().DecimateGrey(halfCurrent_, currentGrey_, width, height);
     MeasureFrame(r, halfCurrent_, halfWidth_, halfHeight_);
   } else {
     MeasureFrame(r, currentGrey_, width, height);
@@ -143,11 +143,11 @@ void CAnalysisEngine::AnalyzeFrame() noexcept {
 
   // The first frame of a segment is compared with itself.
   if (k == 0) {
-    PixelKernels.CopyBytes(previousGrey_, currentGrey_, width * height);
-    if (halfMode_) PixelKernels.CopyBytes(halfPrevious_, halfCurrent_, halfWidth_ * halfHeight_);
+    PixelKernels().CopyBytes(previousGrey_, currentGrey_, width * height);
+    if (halfMode_) PixelKernels().CopyBytes(halfPrevious_, halfCurrent_, halfWidth_ * halfHeight_);
     if (paddedMode_) {
       const MotionGeometry& g = estimator_.Geometry();
-      PixelKernels.CopyBytes(paddedPrevious_, paddedCurrent_, g.stride * g.paddedHeight);
+      PixelKernels().CopyBytes(paddedPrevious_, paddedCurrent_, g.stride * g.paddedHeight);
     }
   }
 

@@ -13,7 +13,7 @@ constexpr float kPixelThreshold = 0.1f;
 
 bool CutDetector::PixelDifference(const uint8_t* current, const uint8_t* previous) noexcept {
   const int32_t n = width_ * height_;
-  const uint32_t d = PixelKernels.SumAbsDiff(current, previous, n);
+  const uint32_t d = PixelKernels().SumAbsDiff(current, previous, n);
   measure_ = n > 0 ? static_cast<float>(d) / static_cast<float>(int64_t{n} * 256) : 0.0f;
   return measure_ > kPixelThreshold;
 }

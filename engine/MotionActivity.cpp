@@ -1,13 +1,12 @@
 // Motion measures from the macroblock vectors of each frame pair.
 #include "engine/MotionActivity.h"
 
-#include <mmintrin.h>
-
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include "cpu/CpuInfo.h"
+#include "cpu/CpuType.h"
 #include "engine/AnalysisEngine.h"
 
 namespace {
@@ -97,8 +96,6 @@ void CAnalysisEngine::EstimateMotion() noexcept {
   in.bestCost = estimator_.CostArray(0);
   in.zeroCost = estimator_.CostArray(1);
   estimator_.Run();
-  // Some kernel sets leave the MMX state set; floating-point code follows.
-  _mm_empty();
   DiscardLongVectors(motionVectors_.get(), int64_t{store_.blockColumns} * store_.blockRows);
 }
 

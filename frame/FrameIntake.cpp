@@ -50,13 +50,14 @@ HRESULT FrameIntake::Analyse(IMediaSample* sample, const FrameGeometry& geometry
   if (PictureBytes(rows, stride, rowLength) > sample->GetActualDataLength()) return E_INVALIDARG;
   if (!EngineFits(geometry, engine)) return E_UNEXPECTED;
 
+  const PixelKernelTable& kernels = PixelKernels();
   const uint8_t* source = buffer;
   if (stride != rowLength) {
     uint8_t* packed = CompactionBuffer(static_cast<std::size_t>(rows) * static_cast<std::size_t>(rowLength));
     if (packed == nullptr) return E_OUTOFMEMORY;
     for (int32_t r = 0; r < rows; ++r) {
-      PixelKernels.CopyBytes(packed + static_cast<std::ptrdiff_t>(r) * rowLength,
-                             buffer + static_cast<std::ptrdiff_t>(r) * stride, rowLength);
+      kernels.CopyBytes(packed + static_cast<std::ptrdiff_t>(r) * rowLength,
+                        buffer + static_cast<std::ptrdiff_t>(r) * stride, rowLength);
     }
     source = packed;
   }
@@ -68,11 +69,11 @@ HRESULT FrameIntake::Analyse(IMediaSample* sample, const FrameGeometry& geometry
   if (geometry.halfSize) {
     uint8_t* raw = engine.RawFrameBuffer();
     if (rgb) {
-      PixelKernels.DecimateRgb32(raw, source, geometry.visibleWidth, rows);
-      PixelKernels.Rgb32ToGrey(grey, raw, greyBytes);
+      kernels.DecimateRgb32(raw, source, geometry.visibleWidth, rows);
+      kernels.Rgb32ToGrey(grey, raw, greyBytes);
     } else {
-      PixelKernels.DecimateYuy2(raw, source, geometry.visibleWidth, rows);
-      PixelKernels.Yuy2ToGrey(grey, raw, greyBytes);
+      kernels.DecimateYuy2(raw, source, geometry.visibleWidth, rows);
+      kernels.Yuy2ToGrey(grey, raw, greyBytes);
     }
     engine.AnalyzeFrame();
   } else {
@@ -81,9 +82,9 @@ HRESULT FrameIntake::Analyse(IMediaSample* sample, const FrameGeometry& geometry
     const uint8_t* ownRawFrame = engine.RawFrame();
     engine.SetRawFrame(source);
     if (rgb) {
-      PixelKernels.Rgb32ToGrey(grey, source, greyBytes);
+      kernels.Rgb32ToGrey(grey, source, greyBytes);
     } else {
-      PixelKernels.Yuy2ToGrey(grey, source, greyBytes);
+      kernels.Yuy2ToGrey(grey, source, greyBytes);
     }
     engine.AnalyzeFrame();
     engine.SetRawFrame(ownRawFrame);

@@ -31,8 +31,9 @@ void CopyRows(IMediaSample* input, IMediaSample* output, const FrameGeometry& g,
   const std::ptrdiff_t inStride = g.inputStride;
   const BYTE* source = flip ? in + (rows - 1) * inStride : in;
   const std::ptrdiff_t step = flip ? -inStride : inStride;
+  const CopyBytesFn copy = PixelKernels().CopyBytes;
   for (int32_t r = 0; r < rows; ++r) {
-    PixelKernels.CopyBytes(out + r * std::ptrdiff_t{g.outputStride}, source, rowLength);
+    copy(out + r * std::ptrdiff_t{g.outputStride}, source, rowLength);
     source += step;
   }
 }

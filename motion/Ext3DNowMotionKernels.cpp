@@ -4,7 +4,6 @@
 // and tested on have no 3DNow!, so they clear with emms, which every MMX processor has.
 #include "motion/ByteSadOps.h"
 #include "motion/RowSegmentKernels.h"
-#include "motion/SimdMotionKernels.h"
 
 namespace {
 

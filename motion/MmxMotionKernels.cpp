@@ -5,7 +5,6 @@
 
 #include "motion/MmxLoad.h"
 #include "motion/RowSegmentKernels.h"
-#include "motion/SimdMotionKernels.h"
 
 namespace {
 
@@ -57,3 +56,5 @@ uint32_t FieldSadFullMmx(const KernelContext& context, int32_t blockX, int32_t b
                          int32_t candX, int32_t candY) {
   return RowStopSad<MmxOps, 8, 2>(context, blockX, blockY, candX, candY);
 }
+
+void ClearMmxState() { _mm_empty(); }

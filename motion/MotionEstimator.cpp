@@ -151,6 +151,7 @@ void CMotionEstimator::SelectKernels(const MotionKernelSet& set) {
   const int32_t slot = std::clamp(kernelIndex, 0, kKernelSlots - 1);
   UseFrameKernel(set.frame[slot]);
   UseFieldKernel(set.field[slot]);
+  clearMmxState_ = set.clearMmxState;
 }
 
 void CMotionEstimator::UseFrameKernel(MotionKernel kernel) {
@@ -203,6 +204,8 @@ void CMotionEstimator::Run() {
     (this->*rasterLoop_)();
   else if (scanMode == kCheckerboard)
     (this->*checkerboardLoop_)();
+  // Some kernel sets leave the MMX state set; the caller may use floating point next.
+  if (clearMmxState_) clearMmxState_();
 }
 
 void CMotionEstimator::WriteZeroVectors() {

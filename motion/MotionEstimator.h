@@ -192,6 +192,7 @@ class CMotionEstimator {
   ScanLoop checkerboardLoop_ = nullptr;
   MotionKernel frameKernel_{};
   MotionKernel fieldKernel_{};
+  void (*clearMmxState_)() = nullptr;  // of the installed kernel set
   KernelContext frameContext_;
   KernelContext fieldContext_;
   Outputs outputs_;

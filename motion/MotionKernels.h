@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "motion/MotionKernelList.h"
+
 // Early-exit state of one kernel version.
 struct KernelState {
   // The block of the previous call; a call for another block is a first evaluation.
@@ -45,19 +47,18 @@ struct KernelContext {
   KernelState* state = nullptr;
 };
 
-using MotionKernelFn = uint32_t (*)(const KernelContext& context, int32_t blockX,
-                                    int32_t blockY, int32_t candX, int32_t candY);
-
-// The families of versions; each family has one state record per slot of each table.
-enum class KernelFamily : int32_t { Plain, Mmx, Sse, Ext3DNow, Sse2 };
+// The declarator of every version's signature.
+#define TARNWICK_MOTION_KERNEL(name)                                                       \
+  uint32_t name(const KernelContext& context, int32_t blockX, int32_t blockY, int32_t candX, \
+                int32_t candY)
+using MotionKernelFn = TARNWICK_MOTION_KERNEL((*));
 
 constexpr int32_t kKernelSlots = 5;
-constexpr int32_t kKernelFamilies = 5;
-constexpr int32_t kKernelStateCount = kKernelFamilies * 2 * kKernelSlots;
 
-constexpr int32_t KernelStateIndex(KernelFamily family, bool field, int32_t slot) {
-  return (static_cast<int32_t>(family) * 2 + (field ? 1 : 0)) * kKernelSlots + slot;
-}
+// One early-exit state record per version of the list.
+#define TARNWICK_COUNT_VERSION(...) +1
+constexpr int32_t kKernelStateCount = 0 TARNWICK_MOTION_KERNELS(TARNWICK_COUNT_VERSION);
+#undef TARNWICK_COUNT_VERSION
 
 // One installed version: its function and the index of the state record it owns.
 struct MotionKernel {
@@ -72,10 +73,13 @@ struct MotionKernel {
 struct MotionKernelSet {
   MotionKernel frame[kKernelSlots];
   MotionKernel field[kKernelSlots];
+  // What Run calls before it returns, for sets with a version that leaves the MMX state
+  // set; null when nothing is left to clear.
+  void (*clearMmxState)();
 };
 
-// The process-wide, read-only kernel set of a processor type 0..5; any other value gets
-// the plain set.
+// The process-wide, read-only kernel set of a processor type 0..5, made for the features
+// the type stands for (CpuTypeFeatures); any other value gets the plain set.
 const MotionKernelSet& MotionKernelSetFor(int32_t cpuType);
 
 // Position 0..255 of every block pixel [row][column] in the plain 256-sample order, and
@@ -86,24 +90,10 @@ extern const uint8_t ScanOrder64[8][8];
 
 void BuildSampleOffsets(SampleOffsets& offsets, int32_t stride);
 
-// The plain versions.
-uint32_t SadFullPlain(const KernelContext& context, int32_t blockX, int32_t blockY,
-                      int32_t candX, int32_t candY);
-uint32_t SadQuarterPlain(const KernelContext& context, int32_t blockX, int32_t blockY,
-                         int32_t candX, int32_t candY);
-uint32_t SadPde256Plain(const KernelContext& context, int32_t blockX, int32_t blockY,
-                        int32_t candX, int32_t candY);
-uint32_t SadPde64Plain(const KernelContext& context, int32_t blockX, int32_t blockY,
-                       int32_t candX, int32_t candY);
-uint32_t SadPde32Plain(const KernelContext& context, int32_t blockX, int32_t blockY,
-                       int32_t candX, int32_t candY);
-uint32_t FieldSadFullPlain(const KernelContext& context, int32_t blockX, int32_t blockY,
-                           int32_t candX, int32_t candY);
-uint32_t FieldSadQuarterPlain(const KernelContext& context, int32_t blockX, int32_t blockY,
-                              int32_t candX, int32_t candY);
-uint32_t FieldSadPde128Plain(const KernelContext& context, int32_t blockX, int32_t blockY,
-                             int32_t candX, int32_t candY);
-uint32_t FieldSadPde32Plain(const KernelContext& context, int32_t blockX, int32_t blockY,
-                            int32_t candX, int32_t candY);
-uint32_t FieldSadPde16Plain(const KernelContext& context, int32_t blockX, int32_t blockY,
-                            int32_t candX, int32_t candY);
+#define TARNWICK_DECLARE_VERSION(function, table, slot, features, mmxState) \
+  TARNWICK_MOTION_KERNEL(function);
+TARNWICK_MOTION_KERNELS(TARNWICK_DECLARE_VERSION)
+#undef TARNWICK_DECLARE_VERSION
+
+// Clears the MMX state (emms).
+void ClearMmxState();

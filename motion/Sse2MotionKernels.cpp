@@ -3,7 +3,6 @@
 #include <emmintrin.h>
 
 #include "motion/RowSegmentKernels.h"
-#include "motion/SimdMotionKernels.h"
 
 namespace {
 

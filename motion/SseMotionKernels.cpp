@@ -1,9 +1,8 @@
 // The SSE versions: the byte-SAD instruction on each 8-byte half of a row, in MMX
 // registers, with the candidate rows of the sampled kernels prefetched. They leave the
-// MMX state set; the caller of Run clears it once instead of every call paying for it.
+// MMX state set; Run clears it once before it returns instead of every call paying for it.
 #include "motion/ByteSadOps.h"
 #include "motion/RowSegmentKernels.h"
-#include "motion/SimdMotionKernels.h"
 
 namespace {
 

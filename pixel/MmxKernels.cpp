@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "pixel/MmxAccess.h"
-#include "pixel/SimdKernels.h"
+#include "pixel/PixelKernels.h"
 
 void Yuy2ToGreyMmx(uint8_t* destination, const uint8_t* source, int32_t n) {
   const int32_t pixels = n / 2;

@@ -1,42 +1,42 @@
 #include "pixel/PixelKernels.h"
 
-#include "pixel/SimdFeatures.h"
-#include "pixel/SimdKernels.h"
-
-// Constant-initialised, so the table holds the plain kernels before any code of the
-// module runs.
-PixelKernelTable PixelKernels = {CopyBytesPlain,    SumAbsDiffPlain,  DecimateRgb32Plain,
-                                 DecimateYuy2Plain, DecimateGreyPlain, Rgb32ToGreyPlain,
-                                 Yuy2ToGreyPlain};
-
-void SelectPixelKernels(uint32_t mask, PixelKernelTable& table) {
-  table = PlainPixelKernels();
-  if (!(mask & SIMD_MMX)) return;
-  table.DecimateYuy2 = DecimateYuy2Mmx;
-  table.DecimateGrey = DecimateGreyMmx;
-  table.Yuy2ToGrey = Yuy2ToGreyMmx;
-  if (!(mask & SIMD_SSE)) return;
-  table.CopyBytes = CopyBytesStreaming;
-  table.SumAbsDiff = SumAbsDiffSse;
-  table.DecimateRgb32 = DecimateRgb32Sse;
-  table.DecimateYuy2 = DecimateYuy2Sse;
-  table.Rgb32ToGrey = Rgb32ToGreySse;
-  if (!(mask & SIMD_SSE2)) return;
-  table.SumAbsDiff = SumAbsDiffSse2;
-  table.DecimateRgb32 = DecimateRgb32Sse2;
-  table.DecimateYuy2 = DecimateYuy2Sse2;
-  table.DecimateGrey = DecimateGreySse2;
-  table.Rgb32ToGrey = Rgb32ToGreySse2;
-  table.Yuy2ToGrey = Yuy2ToGreySse2;
-}
+#include "cpu/CpuFeatures.h"
 
 namespace {
 
-// Lives beside the table so that every program that uses the table also links the
-// selection. The priority runs it ahead of the module's other static initialisers.
-struct SelectAtLoad {
-  SelectAtLoad() { DetectSimdFeatures(); }
-};
-SelectAtLoad selectAtLoad __attribute__((init_priority(101)));
+#define TARNWICK_PLAIN_ENTRY(slot, declarator) slot##Plain,
+#define TARNWICK_NOTHING(...)
+constexpr PixelKernelTable kPlainKernels = {TARNWICK_PIXEL_KERNELS(TARNWICK_PLAIN_ENTRY, TARNWICK_NOTHING)};
+#undef TARNWICK_PLAIN_ENTRY
+
+constexpr bool IsRung(uint32_t mask) {
+  for (uint32_t rung : kPixelFeatureLadder)
+    if (mask == rung) return true;
+  return false;
+}
+
+#define TARNWICK_CHECK_RUNG(slot, variant, rung) \
+  static_assert(IsRung(rung), #slot #variant " needs a mask that is not a rung of the ladder");
+TARNWICK_PIXEL_KERNELS(TARNWICK_NOTHING, TARNWICK_CHECK_RUNG)
+#undef TARNWICK_CHECK_RUNG
 
 }  // namespace
+
+PixelKernelTable SelectPixelKernels(uint32_t mask) {
+  PixelKernelTable table = kPlainKernels;
+  for (uint32_t reached : kPixelFeatureLadder) {
+    if ((mask & reached) != reached) return table;
+#define TARNWICK_INSTALL(slot, variant, rung) \
+  if ((rung) == reached) table.slot = slot##variant;
+    TARNWICK_PIXEL_KERNELS(TARNWICK_NOTHING, TARNWICK_INSTALL)
+#undef TARNWICK_INSTALL
+  }
+  return table;
+}
+
+#undef TARNWICK_NOTHING
+
+const PixelKernelTable& PixelKernels() {
+  static const PixelKernelTable table = SelectPixelKernels(CpuFeatures());
+  return table;
+}

@@ -1,44 +1,63 @@
-// The process-wide table of pixel kernels. Every slot has a plain variant that defines
-// what it computes; processor-specific variants are written into the table once, while
-// the module loads, and callers always go through the table.
+// The table of pixel kernels. Every slot has a plain variant that defines what it computes;
+// processor-specific variants are chosen from a feature mask, and callers always go
+// through a table. The SIMD variants work on whole steps and finish the rest pixel by
+// pixel; their loads and stores are unaligned, and those that use the MMX registers clear
+// the MMX state before they return.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
-using CopyBytesFn = void (*)(void* destination, const void* source, int32_t n);
-using SumAbsDiffFn = uint32_t (*)(const uint8_t* a, const uint8_t* b, int32_t n);
-// Halves a packed picture of width x height pixels into packed rows.
-using DecimateFn = void (*)(uint8_t* destination, const uint8_t* source, int32_t width,
-                            int32_t height);
-// Converts n source bytes to one luminance byte per pixel.
-using ToGreyFn = void (*)(uint8_t* destination, const uint8_t* source, int32_t n);
+#include "pixel/PixelKernelList.h"
+
+#define TARNWICK_NOTHING(...)
+
+// The slots' pointer types: CopyBytesFn, SumAbsDiffFn, ...
+#define TARNWICK_SLOT_TYPE(slot, declarator) using slot##Fn = declarator(*);
+TARNWICK_PIXEL_KERNELS(TARNWICK_SLOT_TYPE, TARNWICK_NOTHING)
+#undef TARNWICK_SLOT_TYPE
 
 struct PixelKernelTable {
-  CopyBytesFn CopyBytes;
-  SumAbsDiffFn SumAbsDiff;
-  DecimateFn DecimateRgb32;
-  DecimateFn DecimateYuy2;
-  DecimateFn DecimateGrey;
-  ToGreyFn Rgb32ToGrey;
-  ToGreyFn Yuy2ToGrey;
+#define TARNWICK_SLOT_FIELD(slot, declarator) slot##Fn slot;
+  TARNWICK_PIXEL_KERNELS(TARNWICK_SLOT_FIELD, TARNWICK_NOTHING)
+#undef TARNWICK_SLOT_FIELD
 
   friend bool operator==(const PixelKernelTable&, const PixelKernelTable&) = default;
 };
 
-extern PixelKernelTable PixelKernels;
+// Every variant: CopyBytesPlain, CopyBytesStreaming, SumAbsDiffPlain, ...
+#define TARNWICK_DECLARE_PLAIN(slot, declarator) declarator(slot##Plain);
+#define TARNWICK_DECLARE_VARIANT(slot, variant, rung) std::remove_pointer_t<slot##Fn> slot##variant;
+TARNWICK_PIXEL_KERNELS(TARNWICK_DECLARE_PLAIN, TARNWICK_DECLARE_VARIANT)
+#undef TARNWICK_DECLARE_PLAIN
+#undef TARNWICK_DECLARE_VARIANT
 
-// The plain variants.
-void CopyBytesPlain(void* destination, const void* source, int32_t n);
-uint32_t SumAbsDiffPlain(const uint8_t* a, const uint8_t* b, int32_t n);
-void DecimateRgb32Plain(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height);
-void DecimateYuy2Plain(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height);
-void DecimateGreyPlain(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height);
-void Rgb32ToGreyPlain(uint8_t* destination, const uint8_t* source, int32_t n);
-void Yuy2ToGreyPlain(uint8_t* destination, const uint8_t* source, int32_t n);
+// The table for any feature mask: the plain variants, then each rung of kPixelFeatureLadder
+// in turn for as long as the mask holds all of it.
+PixelKernelTable SelectPixelKernels(uint32_t mask);
 
-// The table with every slot at its plain variant.
-PixelKernelTable PlainPixelKernels();
+// The process's table, selected for CpuFeatures() by the first call and never changed.
+// Safe to call from any thread.
+const PixelKernelTable& PixelKernels();
 
-// Writes all seven slots of table with the variants for a SIMD feature mask (SimdFeatures.h).
-// Each instruction set is used only when every set below it is in the mask too.
-void SelectPixelKernels(uint32_t mask, PixelKernelTable& table);
+struct PixelKernelName {
+  const char* slot;
+  const char* variant;
+};
+
+// The slot and variant of a kernel of the list; empty names for any other function.
+template <class Fn>
+PixelKernelName NameOfPixelKernel(Fn fn) {
+#define TARNWICK_NAME_PLAIN(slot, declarator) \
+  if constexpr (std::is_same_v<Fn, slot##Fn>) \
+    if (fn == &slot##Plain) return {#slot, "Plain"};
+#define TARNWICK_NAME_VARIANT(slot, variant, rung) \
+  if constexpr (std::is_same_v<Fn, slot##Fn>)      \
+    if (fn == &slot##variant) return {#slot, #variant};
+  TARNWICK_PIXEL_KERNELS(TARNWICK_NAME_PLAIN, TARNWICK_NAME_VARIANT)
+#undef TARNWICK_NAME_PLAIN
+#undef TARNWICK_NAME_VARIANT
+  return {"", ""};
+}
+
+#undef TARNWICK_NOTHING

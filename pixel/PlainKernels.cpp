@@ -57,8 +57,3 @@ void Yuy2ToGreyPlain(uint8_t* destination, const uint8_t* source, int32_t n) {
   const int32_t pixels = n / 2;
   for (int32_t i = 0; i < pixels; ++i) destination[i] = source[2 * i];
 }
-
-PixelKernelTable PlainPixelKernels() {
-  return {CopyBytesPlain,    SumAbsDiffPlain,  DecimateRgb32Plain, DecimateYuy2Plain,
-          DecimateGreyPlain, Rgb32ToGreyPlain, Yuy2ToGreyPlain};
-}

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "pixel/EvenUnits.h"
-#include "pixel/SimdKernels.h"
+#include "pixel/PixelKernels.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "pixel/EvenUnits.h"
 #include "pixel/MmxAccess.h"
-#include "pixel/SimdKernels.h"
+#include "pixel/PixelKernels.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "pixel/MmxAccess.h"
-#include "pixel/SimdKernels.h"
+#include "pixel/PixelKernels.h"
 
 namespace {
 
