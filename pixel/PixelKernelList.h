@@ -17,6 +17,11 @@
 // Converts n source bytes to one luminance byte per pixel.
 #define TARNWICK_TO_GREY_KERNEL(name) void(name)(uint8_t* destination, const uint8_t* source, int32_t n)
 
+using CopyBytesFn = TARNWICK_COPY_KERNEL(*);
+using SumAbsDiffFn = TARNWICK_SUM_KERNEL(*);
+using DecimateFn = TARNWICK_DECIMATE_KERNEL(*);
+using ToGreyFn = TARNWICK_TO_GREY_KERNEL(*);
+
 // The rungs the selection climbs. An instruction set is used only with every set below it,
 // so each variant needs one of these cumulative masks.
 inline constexpr uint32_t kPixelMmx = SIMD_MMX;

@@ -12,13 +12,8 @@
 
 #define TARNWICK_NOTHING(...)
 
-// The slots' pointer types: CopyBytesFn, SumAbsDiffFn, ...
-#define TARNWICK_SLOT_TYPE(slot, declarator) using slot##Fn = declarator(*);
-TARNWICK_PIXEL_KERNELS(TARNWICK_SLOT_TYPE, TARNWICK_NOTHING)
-#undef TARNWICK_SLOT_TYPE
-
 struct PixelKernelTable {
-#define TARNWICK_SLOT_FIELD(slot, declarator) slot##Fn slot;
+#define TARNWICK_SLOT_FIELD(slot, declarator) declarator(*slot);
   TARNWICK_PIXEL_KERNELS(TARNWICK_SLOT_FIELD, TARNWICK_NOTHING)
 #undef TARNWICK_SLOT_FIELD
 
@@ -27,7 +22,8 @@ struct PixelKernelTable {
 
 // Every variant: CopyBytesPlain, CopyBytesStreaming, SumAbsDiffPlain, ...
 #define TARNWICK_DECLARE_PLAIN(slot, declarator) declarator(slot##Plain);
-#define TARNWICK_DECLARE_VARIANT(slot, variant, rung) std::remove_pointer_t<slot##Fn> slot##variant;
+#define TARNWICK_DECLARE_VARIANT(slot, variant, rung) \
+  std::remove_pointer_t<decltype(PixelKernelTable::slot)> slot##variant;
 TARNWICK_PIXEL_KERNELS(TARNWICK_DECLARE_PLAIN, TARNWICK_DECLARE_VARIANT)
 #undef TARNWICK_DECLARE_PLAIN
 #undef TARNWICK_DECLARE_VARIANT
@@ -49,10 +45,10 @@ struct PixelKernelName {
 template <class Fn>
 PixelKernelName NameOfPixelKernel(Fn fn) {
 #define TARNWICK_NAME_PLAIN(slot, declarator) \
-  if constexpr (std::is_same_v<Fn, slot##Fn>) \
+  if constexpr (std::is_same_v<Fn, decltype(PixelKernelTable::slot)>) \
     if (fn == &slot##Plain) return {#slot, "Plain"};
 #define TARNWICK_NAME_VARIANT(slot, variant, rung) \
-  if constexpr (std::is_same_v<Fn, slot##Fn>)      \
+  if constexpr (std::is_same_v<Fn, decltype(PixelKernelTable::slot)>)      \
     if (fn == &slot##variant) return {#slot, #variant};
   TARNWICK_PIXEL_KERNELS(TARNWICK_NAME_PLAIN, TARNWICK_NAME_VARIANT)
 #undef TARNWICK_NAME_PLAIN

@@ -1,8 +1,10 @@
 // Frames per second of the analysis filter alone: decoded YUY2 samples already in memory go
 // through its input pin's Receive, with the analysis recording every frame, at 720 x 576
-// (analysed at half size) and 1920 x 1080, once with the kernels chosen for this processor
-// and once with every table at its plain variants (pixel kernels and the estimator's
-// processor type 0). The process runs on one processor. Each is measured with the default
+// (analysed at half size) and 1920 x 1080, with the kernels chosen for this processor, or,
+// given --plain_kernels, with every table at its plain variants (pixel kernels and the
+// estimator's processor type 0, unless the registry overrides the type). The features are
+// fixed once per process, so each run measures one of the two. The process runs on one
+// processor. Each is measured with the default
 // parameters and again with face sampling off (a sampling interval of 1 samples no frame),
 // since the face detector costs more than all the rest.
 //
@@ -15,25 +17,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
-#include "cpu/CpuInfo.h"
+#include "cpu/CpuFeatures.h"
 #include "tarnwick/AnalysisParams.h"
 #include "fuzz/FilterHarness.h"
-#include "pixel/PixelKernels.h"
 #include "platform/MediaGuids.h"
-
-namespace {
-
-bool plainCpuType = false;
-
-}  // namespace
-
-extern "C" int __real__Z13ChooseCpuTypev();
-extern "C" int __wrap__Z13ChooseCpuTypev() { return plainCpuType ? CpuTypePlain : __real__Z13ChooseCpuTypev(); }
 
 namespace {
 
@@ -104,17 +97,6 @@ void Analyse(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void Selected(benchmark::State& state) { Analyse(state); }
-
-void Plain(benchmark::State& state) {
-  const PixelKernelTable selected = PixelKernels;
-  PixelKernels = PlainPixelKernels();
-  plainCpuType = true;
-  Analyse(state);
-  PixelKernels = selected;
-  plainCpuType = false;
-}
-
 // width, height, face sampling
 void Sizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"width", "height", "faces"});
@@ -122,12 +104,21 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
 
-BENCHMARK(Selected)->Apply(Sizes);
-BENCHMARK(Plain)->Apply(Sizes);
+// Takes --plain_kernels out of the arguments; whether it was there.
+bool TakePlainKernelsFlag(int& argc, char** argv) {
+  const int before = argc;
+  argc = static_cast<int>(std::remove_if(argv + 1, argv + argc,
+                                         [](const char* a) { return std::string_view(a) == "--plain_kernels"; }) -
+                          argv);
+  return argc != before;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool plain = TakePlainKernelsFlag(argc, argv);
+  if (plain && !ForceCpuFeatures(0)) return 1;
+  benchmark::RegisterBenchmark(plain ? "Plain" : "Selected", Analyse)->Apply(Sizes);
   // One processor for everything, face detection included.
   cpu_set_t allowed;
   if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {

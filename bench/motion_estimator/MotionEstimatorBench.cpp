@@ -3,7 +3,6 @@
 // (raster scan, SadFull) and a large one (checkerboard scan, SadPde64). Times are per
 // macroblock; "recovered" is the share of interior macroblocks that found the shift.
 #include <benchmark/benchmark.h>
-#include <mmintrin.h>
 
 #include <cstdint>
 #include <opencv2/imgcodecs.hpp>
@@ -81,7 +80,6 @@ void RunEstimator(benchmark::State& state, int32_t width, int32_t height,
 
   for (auto _ : state) {
     estimator.Run();
-    _mm_empty();  // as the engine does after every Run
     benchmark::DoNotOptimize(vectors.data());
   }
 

@@ -1,6 +1,7 @@
-// Times every variant of every pixel kernel slot on 4 KiB, 64 KiB and 4 MiB of source, as
-// <Slot>/<variant>/<bytes>, with a plain memory copy beside them as the bandwidth yardstick
-// for SumAbsDiff. Variants the processor lacks are left out.
+// Times every variant of every pixel kernel slot that the processor runs, as the tables of
+// the feature masks it reaches install them, on 4 KiB, 64 KiB and 4 MiB of source, as
+// <Slot>/<Variant>/<bytes>, with a plain memory copy beside them as the bandwidth yardstick
+// for SumAbsDiff.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,7 +11,8 @@
 #include <random>
 #include <string>
 
-#include "pixel/KernelVariants.h"
+#include "cpu/CpuFeatures.h"
+#include "pixel/InstalledKernels.h"
 
 namespace {
 
@@ -37,18 +39,19 @@ class Buffer {
   std::unique_ptr<uint8_t, Free> bytes_;
 };
 
-std::string Name(const char* slot, const char* variant, int32_t bytes) {
-  return std::string(slot) + "/" + variant + "/" + std::to_string(bytes);
+template <typename Fn, typename Body>
+void Register(const std::string& name, Fn fn, Body body) {
+  for (int32_t n : kSizes)
+    benchmark::RegisterBenchmark((name + "/" + std::to_string(n)).c_str(),
+                                 [fn, n, body](benchmark::State& state) { body(state, fn, n); });
 }
 
-template <typename Fn, size_t N, typename Body>
-void RegisterSlot(const char* slot, const KernelVariant<Fn> (&variants)[N], Body body) {
-  const uint32_t features = SimdFeatureMask(ExecuteCpuid);
-  for (int32_t n : kSizes)
-    for (const auto& v : variants)
-      if ((v.features & features) == v.features)
-        benchmark::RegisterBenchmark(Name(slot, v.name, n).c_str(),
-                                     [fn = v.fn, n, body](benchmark::State& state) { body(state, fn, n); });
+template <typename Fn, typename Body>
+void RegisterSlot(Fn PixelKernelTable::*slot, Body body) {
+  for (const InstalledKernel<Fn>& installed : InstalledKernels(slot, CpuFeatures())) {
+    const PixelKernelName name = NameOfPixelKernel(installed.fn);
+    Register(std::string(name.slot) + "/" + name.variant, installed.fn, body);
+  }
 }
 
 void TimeCopy(benchmark::State& state, CopyBytesFn copy, int32_t n) {
@@ -95,15 +98,14 @@ void CopyWithMemcpy(void* destination, const void* source, int32_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const KernelVariant<CopyBytesFn> memoryCopy[] = {{"memcpy", 0, CopyWithMemcpy}};
-  RegisterSlot("MemoryCopy", memoryCopy, TimeCopy);
-  RegisterSlot("CopyBytes", kCopyBytesVariants, TimeCopy);
-  RegisterSlot("SumAbsDiff", kSumAbsDiffVariants, TimeSumAbsDiff);
-  RegisterSlot("Rgb32ToGrey", kRgb32ToGreyVariants, TimeToGrey<4>);
-  RegisterSlot("Yuy2ToGrey", kYuy2ToGreyVariants, TimeToGrey<2>);
-  RegisterSlot("DecimateRgb32", kDecimateRgb32Variants, TimeDecimate<4>);
-  RegisterSlot("DecimateYuy2", kDecimateYuy2Variants, TimeDecimate<2>);
-  RegisterSlot("DecimateGrey", kDecimateGreyVariants, TimeDecimate<1>);
+  Register("MemoryCopy/memcpy", CopyWithMemcpy, TimeCopy);
+  RegisterSlot(&PixelKernelTable::CopyBytes, TimeCopy);
+  RegisterSlot(&PixelKernelTable::SumAbsDiff, TimeSumAbsDiff);
+  RegisterSlot(&PixelKernelTable::Rgb32ToGrey, TimeToGrey<4>);
+  RegisterSlot(&PixelKernelTable::Yuy2ToGrey, TimeToGrey<2>);
+  RegisterSlot(&PixelKernelTable::DecimateRgb32, TimeDecimate<4>);
+  RegisterSlot(&PixelKernelTable::DecimateYuy2, TimeDecimate<2>);
+  RegisterSlot(&PixelKernelTable::DecimateGrey, TimeDecimate<1>);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

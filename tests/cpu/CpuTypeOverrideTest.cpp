@@ -7,7 +7,7 @@
 
 #include "RecordedProcessors.h"
 #include "TemporaryRegistry.h"
-#include "cpu/CpuInfo.h"
+#include "cpu/CpuType.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Registry.h"
 
@@ -52,13 +52,28 @@ TEST_F(CpuTypeOverride, FirstMatchingBitWinsOverDetection) {
   for (const Case& c : cases) {
     StoreMask(c.mask);
     RecordedCpu athlon = Athlon();
-    EXPECT_EQ(ChooseCpuType(athlon), c.type) << std::hex << c.mask;
+    EXPECT_EQ(ChosenType(athlon), c.type) << std::hex << c.mask;
   }
   // The override holds whatever the processor is, even one without MMX.
   StoreMask(kCpuBitSse2);
   RecordedCpu noMmx = PentiumIII();
   noMmx.leaves[1].edx = 0;
-  EXPECT_EQ(ChooseCpuType(noMmx), CpuTypeSse2);
+  EXPECT_EQ(ChosenType(noMmx), CpuTypeSse2);
+}
+
+// The value is read at every choice, so a change between two connections takes effect.
+TEST_F(CpuTypeOverride, EveryChoiceReadsTheValueAgain) {
+  const uint32_t athlon = SIMD_MMX | SIMD_3DNOW | SIMD_3DNOWEXT;
+  EXPECT_EQ(ChooseCpuType(true, athlon), CpuType3DNowExt);
+  StoreMask(kCpuBitSse);
+  EXPECT_EQ(ChooseCpuType(true, athlon), CpuTypeSse);
+  StoreMask(kCpuBit3DNow);
+  EXPECT_EQ(ChooseCpuType(true, athlon), CpuType3DNow);
+  StoreMask(0);
+  EXPECT_EQ(ChooseCpuType(true, athlon), CpuType3DNowExt);
+  // Without CPUID the plain type holds, override or not.
+  StoreMask(kCpuBitSse2);
+  EXPECT_EQ(ChooseCpuType(false, athlon), CpuTypePlain);
 }
 
 TEST_F(CpuTypeOverride, ReadsFourBytesOfAnyTypeAtMost) {
@@ -82,7 +97,7 @@ TEST_F(CpuTypeOverride, ReadsFourBytesOfAnyTypeAtMost) {
   EXPECT_FALSE(ReadCpuTypeOverride(mask));
   EXPECT_EQ(mask, 0u);
   RecordedCpu athlon = Athlon();
-  EXPECT_EQ(ChooseCpuType(athlon), CpuType3DNowExt);
+  EXPECT_EQ(ChosenType(athlon), CpuType3DNowExt);
 }
 
 TEST_F(CpuTypeOverride, AnUnreadableRegistryMeansNoOverride) {
@@ -91,7 +106,7 @@ TEST_F(CpuTypeOverride, AnUnreadableRegistryMeansNoOverride) {
   EXPECT_FALSE(ReadCpuTypeOverride(mask));
   EXPECT_EQ(mask, 0u);
   RecordedCpu athlon = Athlon();
-  EXPECT_EQ(ChooseCpuType(athlon), CpuType3DNowExt);
+  EXPECT_EQ(ChosenType(athlon), CpuType3DNowExt);
 }
 
 }  // namespace

@@ -38,12 +38,12 @@ TEST_P(CountProcessors, WalksTheAffinityMaskAndRestoresIt) {
   cpu.systemMask = c.systemMask;
   cpu.refusedMasks = c.refusedMasks;
   cpu.leaves[1].eax = c.leaf1Eax;
-  ASSERT_EQ(IdentifyCpu(cpu), 0);
-  EXPECT_EQ(g_cpuInfo.htStatus, c.state);
-  EXPECT_EQ(g_cpuInfo.logicalPerPackage, c.logical);
-  EXPECT_EQ(g_cpuInfo.physicalCount, c.physical);
+  CpuInfo info = {};
+  ASSERT_EQ(IdentifyCpu(cpu, info), 0);
+  EXPECT_EQ(info.htStatus, c.state);
+  EXPECT_EQ(info.logicalPerPackage, c.logical);
+  EXPECT_EQ(info.physicalCount, c.physical);
   EXPECT_EQ(cpu.affinityCalls, c.affinityCalls);
-  EXPECT_EQ(IsHyperThreadingActive(), c.state == HtEnabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,10 +87,11 @@ TEST_F(NotCapable, OutsideTheIntelFamily15LineOrWithoutTheHttBit) {
     c.cpu.processors = 3;
     c.cpu.processMask = c.cpu.systemMask = 0x7;
     c.cpu.apicIds = {{1, 1}};
-    ASSERT_EQ(IdentifyCpu(c.cpu), 0);
-    EXPECT_EQ(g_cpuInfo.htStatus, HtNotCapable) << c.name;
-    EXPECT_EQ(g_cpuInfo.logicalPerPackage, 1) << c.name;
-    EXPECT_EQ(g_cpuInfo.physicalCount, 3) << c.name;
+    CpuInfo info = {};
+    ASSERT_EQ(IdentifyCpu(c.cpu, info), 0);
+    EXPECT_EQ(info.htStatus, HtNotCapable) << c.name;
+    EXPECT_EQ(info.logicalPerPackage, 1) << c.name;
+    EXPECT_EQ(info.physicalCount, 3) << c.name;
     EXPECT_TRUE(c.cpu.affinityCalls.empty()) << c.name;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "RecordedProcessors.h"
 #include "TemporaryRegistry.h"
+#include "cpu/CpuFeatures.h"
 #include "cpu/CpuInfo.h"
 
 namespace {
@@ -14,8 +15,8 @@ namespace {
 struct FeatureCase {
   const char* name;
   std::function<RecordedCpu()> make;
+  uint32_t features;
   int type;
-  bool mmx, sse, sse2, amd3DNow, amd3DNowExt;
 };
 
 RecordedCpu Pentium4ReportingExtended3DNow() {
@@ -30,6 +31,19 @@ RecordedCpu SseWithoutMmx() {
   return cpu;
 }
 
+RecordedCpu Sse2WithoutSse() {
+  RecordedCpu cpu = PentiumIII();
+  cpu.leaves[1].edx = kCpuBitMmx | kCpuBitSse2;
+  return cpu;
+}
+
+// Leaf 1 would report MMX, SSE and SSE2, but the highest standard leaf is 0.
+RecordedCpu NoLeafOne() {
+  RecordedCpu cpu = Pentium4(1);
+  cpu.leaves[0].eax = 0;
+  return cpu;
+}
+
 RecordedCpu OtherVendor(const char (&vendor)[13], uint32_t family, uint32_t maxExtended) {
   RecordedCpu cpu = K6_2();
   cpu.SetVendor(vendor);
@@ -39,89 +53,98 @@ RecordedCpu OtherVendor(const char (&vendor)[13], uint32_t family, uint32_t maxE
   return cpu;
 }
 
+// AVX2 in leaf 7, AVX and OSXSAVE in leaf 1, the SSE and AVX state saved; then one of them
+// taken away.
+RecordedCpu Avx2(const std::function<void(RecordedCpu&)>& change = {}) {
+  RecordedCpu cpu = Pentium4(1);
+  cpu.leaves[0].eax = 7;
+  cpu.leaves[1].ecx = 1u << 27 | 1u << 28;
+  cpu.leaves[7].ebx = 1u << 5;
+  cpu.xcr0 = 0x7;
+  if (change) change(cpu);
+  return cpu;
+}
+
 void PrintTo(const FeatureCase& c, std::ostream* os) { *os << c.name; }
 
 class ChooseFromFeatures : public TemporaryRegistry,
                            public testing::WithParamInterface<FeatureCase> {};
 
-TEST_P(ChooseFromFeatures, RecordsTheFlagsAndPicksTheBestKernelSet) {
+TEST_P(ChooseFromFeatures, RecordsTheFeaturesAndPicksTheBestKernelSet) {
   const FeatureCase& c = GetParam();
   RecordedCpu cpu = c.make();
-  EXPECT_EQ(ChooseCpuType(cpu), c.type);
-  EXPECT_EQ(g_cpuInfo.hasMmx, c.mmx);
-  EXPECT_EQ(g_cpuInfo.hasSse, c.sse);
-  EXPECT_EQ(g_cpuInfo.hasSse2, c.sse2);
-  EXPECT_EQ(g_cpuInfo.has3DNow, c.amd3DNow);
-  EXPECT_EQ(g_cpuInfo.has3DNowExt, c.amd3DNowExt);
+  CpuInfo info = {};
+  ASSERT_EQ(IdentifyFeatures(cpu, info), 0);
+  EXPECT_EQ(info.features, c.features);
+  EXPECT_EQ(ChooseCpuType(info.hasCpuid, info.features), c.type);
 }
+
+constexpr uint32_t kSse2Line = SIMD_MMX | SIMD_SSE | SIMD_SSE2;
 
 INSTANTIATE_TEST_SUITE_P(
     Processors, ChooseFromFeatures,
     testing::Values(
-        FeatureCase{"IntelSse2", [] { return Pentium4(1); }, CpuTypeSse2, 1, 1, 1, 0, 0},
-        FeatureCase{"IntelIgnoresExtended3DNowBits", Pentium4ReportingExtended3DNow,
-                    CpuTypeSse2, 1, 1, 1, 0, 0},
-        FeatureCase{"IntelSse", PentiumIII, CpuTypeSse, 1, 1, 0, 0, 0},
-        FeatureCase{"MmxOnly", PentiumMmx, CpuTypeMmx, 1, 0, 0, 0, 0},
-        FeatureCase{"AmdFamily6Extended3DNow", Athlon, CpuType3DNowExt, 1, 0, 0, 1, 1},
-        FeatureCase{"AmdFamily5Plain3DNow", K6_2, CpuType3DNow, 1, 0, 0, 1, 0},
-        FeatureCase{"NoMmxWhateverElse", SseWithoutMmx, CpuTypePlain, 0, 1, 1, 0, 0},
+        FeatureCase{"IntelSse2", [] { return Pentium4(1); }, kSse2Line, CpuTypeSse2},
+        FeatureCase{"IntelIgnoresExtended3DNowBits", Pentium4ReportingExtended3DNow, kSse2Line,
+                    CpuTypeSse2},
+        FeatureCase{"IntelSse", PentiumIII, SIMD_MMX | SIMD_SSE, CpuTypeSse},
+        FeatureCase{"MmxOnly", PentiumMmx, SIMD_MMX, CpuTypeMmx},
+        FeatureCase{"AmdFamily6Extended3DNow", Athlon, SIMD_MMX | SIMD_3DNOW | SIMD_3DNOWEXT,
+                    CpuType3DNowExt},
+        FeatureCase{"AmdFamily5Plain3DNow", K6_2, SIMD_MMX | SIMD_3DNOW, CpuType3DNow},
+        FeatureCase{"NoMmxWhateverElse", SseWithoutMmx, SIMD_SSE | SIMD_SSE2, CpuTypePlain},
+        FeatureCase{"Sse2WithoutSse", Sse2WithoutSse, SIMD_MMX | SIMD_SSE2, CpuTypeSse2},
+        FeatureCase{"HighestStandardLeafZero", NoLeafOne, 0, CpuTypePlain},
         FeatureCase{"UnlistedVendorFamily5",
-                    [] { return OtherVendor("SomeNewMaker", 5, 0x80000001); }, CpuType3DNowExt,
-                    1, 0, 0, 1, 1},
+                    [] { return OtherVendor("SomeNewMaker", 5, 0x80000001); },
+                    SIMD_MMX | SIMD_3DNOW | SIMD_3DNOWEXT, CpuType3DNowExt},
         FeatureCase{"CentaurFamily4", [] { return OtherVendor("CentaurHauls", 4, 0x80000001); },
-                    CpuTypeMmx, 1, 0, 0, 0, 0},
+                    SIMD_MMX, CpuTypeMmx},
         FeatureCase{"NoExtendedLeafAbove80000000",
-                    [] { return OtherVendor("CyrixInstead", 6, 0x80000000); }, CpuTypeMmx, 1,
-                    0, 0, 0, 0}),
+                    [] { return OtherVendor("CyrixInstead", 6, 0x80000000); }, SIMD_MMX,
+                    CpuTypeMmx},
+        FeatureCase{"Avx2", [] { return Avx2(); }, kSse2Line | SIMD_AVX2, CpuTypeSse2},
+        FeatureCase{"Avx2StateNotSaved",
+                    [] { return Avx2([](RecordedCpu& c) { c.xcr0 = 0x3; }); }, kSse2Line,
+                    CpuTypeSse2},
+        FeatureCase{"Avx2WithoutOsxsave",
+                    [] { return Avx2([](RecordedCpu& c) { c.leaves[1].ecx = 1u << 28; }); },
+                    kSse2Line, CpuTypeSse2},
+        FeatureCase{"Avx2WithoutAvx",
+                    [] { return Avx2([](RecordedCpu& c) { c.leaves[1].ecx = 1u << 27; }); },
+                    kSse2Line, CpuTypeSse2},
+        FeatureCase{"Avx2BitBeyondTheHighestLeaf",
+                    [] { return Avx2([](RecordedCpu& c) { c.leaves[0].eax = 6; }); }, kSse2Line,
+                    CpuTypeSse2}),
     [](const testing::TestParamInfo<FeatureCase>& info) { return std::string(info.param.name); });
 
 using IdentifyCpuTest = TemporaryRegistry;
 
 TEST_F(IdentifyCpuTest, ReadsTheVendorFromEbxEdxEcx) {
   RecordedCpu cpu = Athlon();
-  ASSERT_EQ(IdentifyCpu(cpu), 0);
-  EXPECT_EQ(std::string(g_cpuInfo.vendor, 12), "AuthenticAMD");
+  EXPECT_EQ(std::string(Identified(cpu).vendor, 12), "AuthenticAMD");
 }
 
-TEST_F(IdentifyCpuTest, WithoutCpuidClearsTheFlagsAndKeepsTheThreadingFields) {
+TEST_F(IdentifyCpuTest, WithoutCpuidClearsTheFeaturesAndKeepsTheThreadingFields) {
   RecordedCpu ht = Pentium4(2);
   ht.processors = 2;
   ht.processMask = ht.systemMask = 0x3;
   ht.apicIds = {{0, 0}, {1, 1}};
-  ASSERT_EQ(IdentifyCpu(ht), 0);
-  ASSERT_EQ(g_cpuInfo.htStatus, HtEnabled);
+  CpuInfo info = {};
+  ASSERT_EQ(IdentifyCpu(ht, info), 0);
+  ASSERT_EQ(info.htStatus, HtEnabled);
 
   RecordedCpu old = ht;
   old.idFlagToggles = false;
   old.affinityCalls.clear();
-  EXPECT_EQ(IdentifyCpu(old), -1);
-  EXPECT_FALSE(g_cpuInfo.hasMmx || g_cpuInfo.hasSse || g_cpuInfo.hasSse2 ||
-               g_cpuInfo.has3DNow || g_cpuInfo.has3DNowExt);
-  EXPECT_EQ(g_cpuInfo.htStatus, HtEnabled);
-  EXPECT_EQ(g_cpuInfo.logicalPerPackage, 2);
-  EXPECT_EQ(g_cpuInfo.physicalCount, 1);
-  EXPECT_EQ(ChooseCpuType(old), CpuTypePlain);
+  EXPECT_EQ(IdentifyCpu(old, info), -1);
+  EXPECT_FALSE(info.hasCpuid);
+  EXPECT_EQ(info.features, 0u);
+  EXPECT_EQ(info.htStatus, HtEnabled);
+  EXPECT_EQ(info.logicalPerPackage, 2);
+  EXPECT_EQ(info.physicalCount, 1);
   EXPECT_TRUE(old.affinityCalls.empty());
-}
-
-TEST_F(IdentifyCpuTest, EveryChoiceIdentifiesAgainAndOverwritesTheRecord) {
-  RecordedCpu ht = Pentium4(2);
-  ht.processors = 2;
-  ht.processMask = ht.systemMask = 0x3;
-  ht.apicIds = {{0, 0}, {1, 1}};
-  EXPECT_EQ(ChooseCpuType(ht), CpuTypeSse2);
-  EXPECT_TRUE(IsHyperThreadingActive());
-  EXPECT_EQ(ChooseCpuType(ht), CpuTypeSse2);
-  EXPECT_EQ(ht.affinityCalls, (std::vector<uint64_t>{1, 2, 3, 1, 2, 3}));
-
-  RecordedCpu athlon = Athlon();
-  athlon.processors = 2;
-  EXPECT_EQ(ChooseCpuType(athlon), CpuType3DNowExt);
-  EXPECT_FALSE(IsHyperThreadingActive());
-  EXPECT_EQ(g_cpuInfo.logicalPerPackage, 1);
-  EXPECT_EQ(g_cpuInfo.physicalCount, 2);
-  EXPECT_FALSE(g_cpuInfo.hasSse2);
+  EXPECT_EQ(ChooseCpuType(false, kSse2Line), CpuTypePlain);
 }
 
 }  // namespace

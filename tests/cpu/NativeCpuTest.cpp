@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TemporaryRegistry.h"
+#include "cpu/CpuAccess.h"
+#include "cpu/CpuFeatures.h"
 #include "cpu/CpuInfo.h"
+#include "cpu/CpuType.h"
 
 namespace {
 
@@ -18,19 +25,23 @@ cpu_set_t CurrentAffinity() {
 }
 
 TEST_F(NativeCpu, AgreesWithTheCompilersOwnDetection) {
-  ASSERT_EQ(IdentifyCpu(), 0);
-  EXPECT_EQ(g_cpuInfo.hasMmx, __builtin_cpu_supports("mmx") != 0);
-  EXPECT_EQ(g_cpuInfo.hasSse, __builtin_cpu_supports("sse") != 0);
-  EXPECT_EQ(g_cpuInfo.hasSse2, __builtin_cpu_supports("sse2") != 0);
-  const std::string vendor(g_cpuInfo.vendor, 12);
+  const CpuInfo& info = ProcessorInfo();
+  ASSERT_TRUE(info.hasCpuid);
+  EXPECT_EQ((info.features & SIMD_MMX) != 0, __builtin_cpu_supports("mmx") != 0);
+  EXPECT_EQ((info.features & SIMD_SSE) != 0, __builtin_cpu_supports("sse") != 0);
+  EXPECT_EQ((info.features & SIMD_SSE2) != 0, __builtin_cpu_supports("sse2") != 0);
+  // The compiler's own check also asks the operating system whether it saves the AVX state.
+  EXPECT_EQ((info.features & SIMD_AVX2) != 0, __builtin_cpu_supports("avx2") != 0);
+  const std::string vendor(info.vendor, 12);
   if (__builtin_cpu_is("intel")) {
     EXPECT_EQ(vendor, "GenuineIntel");
   }
   if (__builtin_cpu_is("amd")) {
     EXPECT_EQ(vendor, "AuthenticAMD");
   }
-  EXPECT_GE(g_cpuInfo.htStatus, HtNotCapable);
-  EXPECT_LE(g_cpuInfo.htStatus, HtCannotDetect);
+  EXPECT_GE(info.htStatus, HtNotCapable);
+  EXPECT_LE(info.htStatus, HtCannotDetect);
+  EXPECT_EQ(CpuFeatures(), info.features);
   // Every x86-64 processor has SSE2.
   EXPECT_EQ(ChooseCpuType(), CpuTypeSse2);
 }
@@ -47,11 +58,72 @@ TEST_F(NativeCpu, LeavesTheAffinityMaskAsItWas) {
 
   for (const cpu_set_t* mask : {&original, const_cast<const cpu_set_t*>(&single)}) {
     ASSERT_EQ(sched_setaffinity(0, sizeof(*mask), mask), 0);
-    ASSERT_EQ(IdentifyCpu(), 0);
+    CpuInfo info = {};
+    ASSERT_EQ(IdentifyCpu(NativeCpuAccess(), info), 0);
     const cpu_set_t after = CurrentAffinity();
     EXPECT_TRUE(CPU_EQUAL(&after, mask));
   }
   sched_setaffinity(0, sizeof(original), &original);
+}
+
+// Threads that ask at once all see the one record, identified once.
+TEST_F(NativeCpu, IsIdentifiedOnceForAllThreads) {
+  std::vector<const CpuInfo*> records(8);
+  std::vector<uint32_t> features(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < records.size(); ++i)
+    threads.emplace_back([&, i] {
+      features[i] = CpuFeatures();
+      records[i] = &ProcessorInfo();
+    });
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i], &ProcessorInfo());
+    EXPECT_EQ(features[i], ProcessorInfo().features);
+  }
+}
+
+// Run in a process of their own: the features are fixed by the first call of the process.
+class FixedFeatures : public testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// Exits with 0 when every check holds, else prints the first that failed.
+#define EXIT_UNLESS(condition)                 \
+  if (!(condition)) {                          \
+    std::fputs(#condition "\n", stderr);       \
+    std::exit(1);                              \
+  }
+
+TEST_F(FixedFeatures, ForcingBeforeTheFirstUseOnlyTakesFeaturesAway) {
+  EXPECT_EXIT(
+      {
+        // The registry of a name no test writes: no override.
+        setenv("TARNWICK_REGISTRY", (testing::TempDir() + "tarnwick-cpu-none.reg").c_str(), 1);
+        const uint32_t processor = ProcessorInfo().features;
+        EXIT_UNLESS((processor & SIMD_MMX) != 0);
+        EXIT_UNLESS(ForceCpuFeatures(SIMD_MMX | SIMD_3DNOW | 0x80000000u));
+        EXIT_UNLESS(CpuFeatures() == (SIMD_MMX | (processor & SIMD_3DNOW)));
+        EXIT_UNLESS(ChooseCpuType() == ((processor & SIMD_3DNOW) ? CpuType3DNow : CpuTypeMmx));
+        EXIT_UNLESS(!ForceCpuFeatures(0));
+        EXIT_UNLESS(CpuFeatures() == (SIMD_MMX | (processor & SIMD_3DNOW)));
+        EXIT_UNLESS(ProcessorInfo().features == processor);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FixedFeatures, TheFirstUseFixesThem) {
+  EXPECT_EXIT(
+      {
+        const uint32_t features = CpuFeatures();
+        EXIT_UNLESS(features == ProcessorInfo().features);
+        EXIT_UNLESS(!ForceCpuFeatures(0));
+        EXIT_UNLESS(CpuFeatures() == features);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

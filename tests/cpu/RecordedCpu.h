@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cpu/CpuAccess.h"
+#include "cpu/CpuInfo.h"
+#include "cpu/CpuType.h"
 
 class RecordedCpu : public CpuAccess {
  public:
@@ -19,6 +21,7 @@ class RecordedCpu : public CpuAccess {
   uint64_t processMask = 1;
   uint64_t systemMask = 1;
   uint64_t refusedMasks = 0;  // single-processor masks SetProcessAffinity refuses
+  uint64_t xcr0 = 0;
   std::vector<uint64_t> affinityCalls;
 
   bool CanToggleIdFlag() override { return idFlagToggles; }
@@ -29,6 +32,8 @@ class RecordedCpu : public CpuAccess {
     if (leaf == 1) regs.ebx = (regs.ebx & 0x00FFFFFF) | uint32_t(CurrentApicId()) << 24;
     return true;
   }
+
+  uint64_t SavedRegisterState() override { return xcr0; }
 
   int ProcessorCount() override { return processors; }
 
@@ -68,3 +73,16 @@ class RecordedCpu : public CpuAccess {
 
   uint64_t current_ = 0;
 };
+
+// What a processor identifies as.
+inline CpuInfo Identified(RecordedCpu& cpu) {
+  CpuInfo info = {};
+  IdentifyCpu(cpu, info);
+  return info;
+}
+
+// The processor type chosen for it, with whatever override the registry holds.
+inline int ChosenType(RecordedCpu& cpu) {
+  const CpuInfo info = Identified(cpu);
+  return ChooseCpuType(info.hasCpuid, info.features);
+}

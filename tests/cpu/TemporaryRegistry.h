@@ -1,5 +1,5 @@
 // Points the registry at a file of this test's own, so that no value of the machine's
-// registry steers the processor type, and starts every test from a zeroed record.
+// registry steers the processor type.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "cpu/CpuInfo.h"
 
 class TemporaryRegistry : public testing::Test {
  protected:
@@ -20,7 +19,6 @@ class TemporaryRegistry : public testing::Test {
     path_ = testing::TempDir() + "tarnwick-cpu-" + name + ".reg";
     std::remove(path_.c_str());
     setenv("TARNWICK_REGISTRY", path_.c_str(), 1);
-    g_cpuInfo = {};
   }
 
   void TearDown() override {

@@ -1,14 +1,20 @@
-# Checks that each variant file of the kernel library holds only instructions of its own
-# instruction set: compiler flags alone do not guarantee it (GCC 12 lowers non-temporal
-# MMX stores to an SSE2 instruction when left to itself).
+# Checks that each variant file of the pixel and motion kernel libraries holds only
+# instructions of its own instruction set: compiler flags alone do not guarantee it (GCC 12
+# lowers non-temporal MMX stores to an SSE2 instruction when left to itself).
 cmake_minimum_required(VERSION 3.25)
-# Usage: cmake -DOBJDUMP=<objdump> -DARCHIVE=<libtarnwick_pixel.a> -P CheckInstructionSets.cmake
+# Usage: cmake -DOBJDUMP=<objdump> -DARCHIVES=<libtarnwick_pixel.a>,<libtarnwick_motion.a>
+#              -P CheckInstructionSets.cmake
 
-execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${ARCHIVE}
-                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} failed on ${ARCHIVE}")
-endif()
+string(REPLACE "," ";" archives "${ARCHIVES}")
+set(listing "")
+foreach(archive IN LISTS archives)
+  execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${archive}
+                  OUTPUT_VARIABLE part RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} failed on ${archive}")
+  endif()
+  string(APPEND listing "${part}")
+endforeach()
 
 # Instructions of the files: "<member>\t<mnemonic> <operands>" per line.
 string(REPLACE ";" "," listing "${listing}")
@@ -28,6 +34,11 @@ endforeach()
 set(sse_on_mmx pshufw psadbw pavgb pavgw pmaxub pminub pmaxsw pminsw pmovmskb pextrw pinsrw pmulhuw
     movntq maskmovq prefetchnta prefetcht0 prefetcht1 prefetcht2 sfence)
 set(sse2_outside_xmm movnti paddq psubq pmuludq lfence mfence clflush movq2dq movdq2q)
+# The 3DNow! instructions, which the processors the extended-3DNow! kernels run and are
+# tested on lack (the kernels clear the MMX state with emms, not femms).
+set(amd_3dnow femms pavgusb pf2id pf2iw pfacc pfadd pfcmpeq pfcmpge pfcmpgt pfmax pfmin pfmul pfnacc
+    pfpnacc pfrcp pfrcpit1 pfrcpit2 pfrsqit1 pfrsqrt pfsub pfsubr pi2fd pi2fw pmulhrw prefetch prefetchw
+    pswapd)
 # SSE instructions on the 128-bit registers that move and shuffle bits without arithmetic.
 set(sse_moves movups movaps movlps movhps movhlps movlhps movss shufps unpcklps unpckhps xorps andps andnps orps)
 
@@ -62,6 +73,12 @@ check(MmxKernels USES_MMX NO_XMM FORBID ${sse_on_mmx} ${sse2_outside_xmm})
 check(SseKernels USES_MMX XMM_ONLY ${sse_moves} FORBID ${sse2_outside_xmm})
 check(StreamingCopy USES_MMX XMM_ONLY ${sse_moves} FORBID ${sse2_outside_xmm})
 check(Sse2Kernels NO_MMX)
+
+check(PlainMotionKernels NO_MMX NO_XMM)
+check(MmxMotionKernels USES_MMX NO_XMM FORBID ${sse_on_mmx} ${sse2_outside_xmm})
+check(Ext3DNowMotionKernels USES_MMX NO_XMM FORBID ${amd_3dnow} ${sse2_outside_xmm})
+check(SseMotionKernels USES_MMX XMM_ONLY ${sse_moves} FORBID ${sse2_outside_xmm})
+check(Sse2MotionKernels NO_MMX)
 
 if(errors)
   message(FATAL_ERROR "Instructions outside their file's instruction set:\n${errors}")

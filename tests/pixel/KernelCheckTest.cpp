@@ -1,14 +1,12 @@
-// Every SIMD variant against the plain variant of its slot: the same random inputs at many
-// sizes and misalignments, outputs compared byte for byte, guard bytes around the
-// destination, sources that end against an inaccessible page, and the x87 state checked
-// after every call.
+// Every SIMD variant that the real table installs, checked once at the lowest feature mask
+// of the ladder that installs it, against the plain variant of its slot: the same random
+// inputs at many sizes and misalignments, outputs compared byte for byte, guard bytes
+// around the destination, sources that end against an inaccessible page, and the x87 state
+// checked after every call.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -16,44 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "pixel/KernelVariants.h"
+#include "cpu/CpuFeatures.h"
+#include "pixel/InstalledKernels.h"
+#include "tests/support/CheckSeed.h"
+#include "tests/support/PageEndBuffer.h"
+#include "tests/support/X87State.h"
 
 namespace {
-
-const uint32_t kProcessorFeatures = SimdFeatureMask(ExecuteCpuid);
-
-bool Supported(uint32_t features) { return (features & kProcessorFeatures) == features; }
-
-// Holds a source so that it ends as close to an inaccessible page as its misalignment
-// allows: a variant that reads past the end of its input faults.
-class GuardedSource {
- public:
-  explicit GuardedSource(size_t capacity)
-      : page_(static_cast<size_t>(sysconf(_SC_PAGESIZE))),
-        usable_((capacity + 16 + page_ - 1) / page_ * page_) {
-    void* p = mmap(nullptr, usable_ + page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) std::abort();
-    base_ = static_cast<uint8_t*>(p);
-    if (mprotect(base_ + usable_, page_, PROT_NONE) != 0) std::abort();
-  }
-  ~GuardedSource() { munmap(base_, usable_ + page_); }
-  GuardedSource(const GuardedSource&) = delete;
-  GuardedSource& operator=(const GuardedSource&) = delete;
-
-  // Copies bytes to an address that is misalignment bytes past a 16-byte boundary.
-  const uint8_t* Place(const std::vector<uint8_t>& bytes, size_t misalignment) {
-    const uintptr_t end = reinterpret_cast<uintptr_t>(base_ + usable_);
-    const uintptr_t start = ((end - bytes.size() - misalignment) & ~uintptr_t{15}) + misalignment;
-    auto* p = reinterpret_cast<uint8_t*>(start);
-    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
-    return p;
-  }
-
- private:
-  size_t page_;
-  size_t usable_;
-  uint8_t* base_;
-};
 
 constexpr size_t kGuardBytes = 32;
 
@@ -90,14 +57,6 @@ class Canvas {
   std::vector<uint8_t> storage_;
   uint8_t* window_;
 };
-
-// Leaving the MMX state set fills the x87 register stack, so the next x87 load overflows
-// it and the arithmetic yields NaN.
-bool X87Usable() {
-  volatile long double x = 1.25L;
-  const long double y = x * 4.0L + 0.5L;
-  return y == 5.5L;
-}
 
 ::testing::AssertionResult SameOutput(const Canvas& expected, const Canvas& actual, const std::string& what) {
   if (!actual.GuardsIntact()) return ::testing::AssertionFailure() << what << ": wrote outside the destination";
@@ -138,40 +97,46 @@ std::vector<std::pair<size_t, size_t>> Misalignments(bool small) {
   return pairs;
 }
 
-std::string Describe(const char* slot, const char* variant, const std::string& size, size_t s, size_t d) {
-  return std::string(slot) + "/" + variant + " " + size + " source+" + std::to_string(s) + " destination+" +
-         std::to_string(d);
-}
-
+// A variant the table installs, the plain variant of its slot to check it against, and
+// its name.
 template <typename Fn>
 struct Candidate {
-  const char* slot;
-  KernelVariant<Fn> variant;
+  InstalledKernel<Fn> installed;
   Fn reference;
+  PixelKernelName name;
 };
 
-// The SIMD variants of a slot, each with the plain variant as its reference.
-template <typename Fn, size_t N>
-std::vector<Candidate<Fn>> Candidates(const char* slot, const KernelVariant<Fn> (&variants)[N]) {
+// The variants a slot's table takes on as the mask climbs the ladder, each once.
+template <typename Fn>
+std::vector<Candidate<Fn>> Candidates(Fn PixelKernelTable::*slot) {
+  const std::vector<InstalledKernel<Fn>> installed = InstalledKernels(slot);
   std::vector<Candidate<Fn>> candidates;
-  for (size_t i = 1; i < N; ++i) candidates.push_back({slot, variants[i], variants[0].fn});
+  for (size_t i = 1; i < installed.size(); ++i)
+    candidates.push_back({installed[i], installed[0].fn, NameOfPixelKernel(installed[i].fn)});
   return candidates;
 }
 
 // Names the candidate in ctest's listing rather than printing its bytes.
 template <typename Fn>
 void PrintTo(const Candidate<Fn>& c, std::ostream* os) {
-  *os << c.slot << "/" << c.variant.name;
+  *os << c.name.slot << "/" << c.name.variant;
 }
 
 template <typename Param>
 std::string CandidateName(const ::testing::TestParamInfo<Param>& info) {
-  return std::string(info.param.slot) + "_" + info.param.variant.name;
+  return std::string(info.param.name.slot) + "_" + info.param.name.variant;
 }
 
-#define SKIP_UNLESS_SUPPORTED(candidate)       \
-  if (!Supported((candidate).variant.features)) \
-  GTEST_SKIP() << "the processor lacks " << (candidate).variant.name
+std::string Describe(const PixelKernelName& name, const std::string& size, size_t s, size_t d) {
+  return std::string(name.slot) + "/" + name.variant + " " + size + " source+" + std::to_string(s) +
+         " destination+" + std::to_string(d);
+}
+
+// Skips what the processor cannot run, and names the seed in every failure.
+#define PREPARE_CHECK(candidate)                                                     \
+  if ((CpuFeatures() & (candidate).installed.mask) != (candidate).installed.mask)    \
+    GTEST_SKIP() << "the processor lacks " << (candidate).name.variant;             \
+  SCOPED_TRACE(CheckSeedNote())
 
 // --- CopyBytes -------------------------------------------------------------------------
 
@@ -179,27 +144,27 @@ class CopyBytesCheck : public ::testing::TestWithParam<Candidate<CopyBytesFn>> {
 
 TEST_P(CopyBytesCheck, CopiesLikeMemcpyInEverySizeClass) {
   const auto& c = GetParam();
-  SKIP_UNLESS_SUPPORTED(c);
+  PREPARE_CHECK(c);
   // Around the edges of the size classes: short copies, the unaligned range above 32 KiB,
   // the switch to non-temporal stores at 1024 blocks, the chunked reads from 3152 blocks.
   const std::vector<int32_t> sizes = Sizes({1023, 4096, 32767, 32768, 32769, 32775, 65535, 65536, 65537, 65543,
                                             1024 * 64 - 1, 1024 * 64 + 71, 3151 * 64 + 63, 3152 * 64,
                                             3152 * 64 + 7, 3152 * 64 + 100, 3280 * 64 + 100, (4 << 20) + 5});
-  std::mt19937 rng(4);
-  GuardedSource source((4 << 20) + 5);
+  std::mt19937 rng = CheckRandom(1);
+  PageEndBuffer source((4 << 20) + 5);
   for (int32_t n : sizes) {
     const auto input = RandomBytes(static_cast<size_t>(std::max(n, 0)), false, rng);
     for (auto [s, d] : Misalignments(n <= kSmallLimit)) {
       const uint8_t* src = source.Place(input, s);
       Canvas expected(input.size(), d), actual(input.size(), d);
       c.reference(expected.data(), src, n);
-      c.variant.fn(actual.data(), src, n);
-      ASSERT_TRUE(SameOutput(expected, actual, Describe(c.slot, c.variant.name, "n=" + std::to_string(n), s, d)));
+      c.installed.fn(actual.data(), src, n);
+      ASSERT_TRUE(SameOutput(expected, actual, Describe(c.name, "n=" + std::to_string(n), s, d)));
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, CopyBytesCheck, ::testing::ValuesIn(Candidates("CopyBytes", kCopyBytesVariants)),
+INSTANTIATE_TEST_SUITE_P(Variants, CopyBytesCheck, ::testing::ValuesIn(Candidates(&PixelKernelTable::CopyBytes)),
                          CandidateName<Candidate<CopyBytesFn>>);
 
 // --- SumAbsDiff ------------------------------------------------------------------------
@@ -208,10 +173,10 @@ class SumAbsDiffCheck : public ::testing::TestWithParam<Candidate<SumAbsDiffFn>>
 
 TEST_P(SumAbsDiffCheck, SumsLikeTheByteLoop) {
   const auto& c = GetParam();
-  SKIP_UNLESS_SUPPORTED(c);
-  std::mt19937 rng(2);
+  PREPARE_CHECK(c);
+  std::mt19937 rng = CheckRandom(2);
   const int32_t largest = (4 << 20) + 7;
-  GuardedSource first(largest), second(largest);
+  PageEndBuffer first(largest), second(largest);
   for (int32_t n : Sizes({4096, 65536 + 9, largest})) {
     for (bool extremes : {false, true}) {
       const auto a = RandomBytes(static_cast<size_t>(std::max(n, 0)), extremes, rng);
@@ -220,15 +185,15 @@ TEST_P(SumAbsDiffCheck, SumsLikeTheByteLoop) {
         const uint8_t* pa = first.Place(a, s);
         const uint8_t* pb = second.Place(b, d);
         const uint32_t expected = c.reference(pa, pb, n);
-        ASSERT_EQ(c.variant.fn(pa, pb, n), expected) << Describe(c.slot, c.variant.name, "n=" + std::to_string(n), s, d);
-        ASSERT_TRUE(X87Usable()) << c.variant.name << " left the MMX state set";
+        ASSERT_EQ(c.installed.fn(pa, pb, n), expected) << Describe(c.name, "n=" + std::to_string(n), s, d);
+        ASSERT_TRUE(X87Usable()) << c.name.variant << " left the MMX state set";
       }
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, SumAbsDiffCheck,
-                         ::testing::ValuesIn(Candidates("SumAbsDiff", kSumAbsDiffVariants)),
+                         ::testing::ValuesIn(Candidates(&PixelKernelTable::SumAbsDiff)),
                          CandidateName<Candidate<SumAbsDiffFn>>);
 
 // --- Rgb32ToGrey and Yuy2ToGrey --------------------------------------------------------
@@ -241,8 +206,8 @@ void PrintTo(const ToGreyCandidate& c, std::ostream* os) { PrintTo<ToGreyFn>(c, 
 
 std::vector<ToGreyCandidate> ToGreyCandidates() {
   std::vector<ToGreyCandidate> all;
-  for (const auto& c : Candidates("Rgb32ToGrey", kRgb32ToGreyVariants)) all.push_back({c, 4});
-  for (const auto& c : Candidates("Yuy2ToGrey", kYuy2ToGreyVariants)) all.push_back({c, 2});
+  for (const auto& c : Candidates(&PixelKernelTable::Rgb32ToGrey)) all.push_back({c, 4});
+  for (const auto& c : Candidates(&PixelKernelTable::Yuy2ToGrey)) all.push_back({c, 2});
   return all;
 }
 
@@ -250,10 +215,10 @@ class ToGreyCheck : public ::testing::TestWithParam<ToGreyCandidate> {};
 
 TEST_P(ToGreyCheck, ConvertsLikePlain) {
   const auto& c = GetParam();
-  SKIP_UNLESS_SUPPORTED(c);
-  std::mt19937 rng(3);
+  PREPARE_CHECK(c);
+  std::mt19937 rng = CheckRandom(3);
   const int32_t largest = (1 << 20) + 3;
-  GuardedSource source(largest);
+  PageEndBuffer source(largest);
   for (int32_t n : Sizes({4096 + 13, 65536 + 9, largest})) {
     for (bool extremes : {false, true}) {
       const auto input = RandomBytes(static_cast<size_t>(std::max(n, 0)), extremes, rng);
@@ -262,8 +227,8 @@ TEST_P(ToGreyCheck, ConvertsLikePlain) {
         const uint8_t* src = source.Place(input, s);
         Canvas expected(pixels, d), actual(pixels, d);
         c.reference(expected.data(), src, n);
-        c.variant.fn(actual.data(), src, n);
-        ASSERT_TRUE(SameOutput(expected, actual, Describe(c.slot, c.variant.name, "n=" + std::to_string(n), s, d)));
+        c.installed.fn(actual.data(), src, n);
+        ASSERT_TRUE(SameOutput(expected, actual, Describe(c.name, "n=" + std::to_string(n), s, d)));
       }
     }
   }
@@ -295,9 +260,9 @@ void PrintTo(const DecimateCandidate& c, std::ostream* os) { PrintTo<DecimateFn>
 
 std::vector<DecimateCandidate> DecimateCandidates() {
   std::vector<DecimateCandidate> all;
-  for (const auto& c : Candidates("DecimateRgb32", kDecimateRgb32Variants)) all.push_back({c, 4, HalvedRgb32Bytes});
-  for (const auto& c : Candidates("DecimateYuy2", kDecimateYuy2Variants)) all.push_back({c, 2, HalvedYuy2Bytes});
-  for (auto c : Candidates("DecimateGrey", kDecimateGreyVariants)) {
+  for (const auto& c : Candidates(&PixelKernelTable::DecimateRgb32)) all.push_back({c, 4, HalvedRgb32Bytes});
+  for (const auto& c : Candidates(&PixelKernelTable::DecimateYuy2)) all.push_back({c, 2, HalvedYuy2Bytes});
+  for (auto c : Candidates(&PixelKernelTable::DecimateGrey)) {
     c.reference = DecimateGreyOddColumns;
     all.push_back({c, 1, HalvedGreyBytes});
   }
@@ -308,7 +273,7 @@ class DecimateCheck : public ::testing::TestWithParam<DecimateCandidate> {};
 
 TEST_P(DecimateCheck, HalvesLikeTheReferenceAtEveryWidthHeightAndMisalignment) {
   const auto& c = GetParam();
-  SKIP_UNLESS_SUPPORTED(c);
+  PREPARE_CHECK(c);
   std::vector<int32_t> widths;
   for (int32_t w = 0; w <= 80; ++w) widths.push_back(w);
   widths.insert(widths.end(), {353, 360, 722, 1920, 1921});
@@ -318,8 +283,8 @@ TEST_P(DecimateCheck, HalvesLikeTheReferenceAtEveryWidthHeightAndMisalignment) {
   std::vector<Size> sizes = {{-16, 4}, {16, -4}};
   for (int32_t w : widths)
     for (int32_t h : {0, 1, 2, 3, 4, 5, 7}) sizes.push_back({w, h});
-  std::mt19937 rng(5);
-  GuardedSource source(size_t(1921) * 7 * 4);
+  std::mt19937 rng = CheckRandom(4);
+  PageEndBuffer source(size_t(1921) * 7 * 4);
   for (const Size& size : sizes) {
     const size_t sourceBytes =
         size.width > 0 && size.height > 0 ? size_t(size.width) * size_t(size.height) * c.sourceBytesPerPixel : 0;
@@ -330,8 +295,8 @@ TEST_P(DecimateCheck, HalvesLikeTheReferenceAtEveryWidthHeightAndMisalignment) {
       const uint8_t* src = source.Place(input, s);
       Canvas expected(outputBytes, d), actual(outputBytes, d);
       c.reference(expected.data(), src, size.width, size.height);
-      c.variant.fn(actual.data(), src, size.width, size.height);
-      ASSERT_TRUE(SameOutput(expected, actual, Describe(c.slot, c.variant.name, what, s, d)));
+      c.installed.fn(actual.data(), src, size.width, size.height);
+      ASSERT_TRUE(SameOutput(expected, actual, Describe(c.name, what, s, d)));
     }
   }
 }
