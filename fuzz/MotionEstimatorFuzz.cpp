@@ -1,10 +1,11 @@
-// The motion estimator on arbitrary frame contents, with every setting inside its
-// documented ranges: processor type 0..5, level 0..7, the three picture structures, either
-// loop twin, any search range, padded sizes that are multiples of 16 holding a picture of
-// any size up to them, a cost buffer that may not be had, the skip test on or off, and
-// re-initialisation with other settings. Frames and outputs are allocated at exactly their
-// documented sizes. Every frame-structure vector must keep its block inside the padded
-// frame, and no output entry outside the picture's macroblocks may be written.
+// The motion estimator on arbitrary frame contents, with every setting inside the range it
+// accepts: processor type 0..5, level 0..7, the three picture structures, either loop twin,
+// any search range, padded sizes that are multiples of 16 holding a picture of any size up
+// to them, a cost buffer that may not be had, the skip test on or off, and
+// re-initialisation with other settings. Frames are allocated at exactly padded width x
+// padded height bytes and every output at one entry per macroblock of the padded grid, no
+// more. Every frame-structure vector must keep its block inside the padded frame, and no
+// output entry outside the picture's macroblocks may be written.
 //
 // Input: per configuration (up to three): type, level, structure, yield, padded size in
 // macroblocks, picture size, search range, allocation and skip-test switches, number of

@@ -1,54 +1,58 @@
+// Every matching kernel that a processor type installs, checked once, at the first type
+// that installs it, against a model written here from its sampling, checkpoints and stop
+// values: the same call sequences (first evaluations, later ones that stop or complete,
+// state resets on a new block) at two strides and against the end of a page, and the
+// MMX state the sets and Run leave behind.
 #include <gtest/gtest.h>
+#include <mmintrin.h>
 
 #include <algorithm>
-#include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "cpu/CpuFeatures.h"
+#include "cpu/CpuType.h"
+#include "motion/MotionEstimator.h"
 #include "motion/MotionKernels.h"
+#include "tests/support/CheckSeed.h"
+#include "tests/support/PageEndBuffer.h"
+#include "tests/support/X87State.h"
 
 namespace {
 
-constexpr int32_t kStride = 48;
-constexpr int32_t kRows = 48;
-
-// Two random frames with room for a block and candidates around it.
-struct Frames {
-  std::vector<uint8_t> current = std::vector<uint8_t>(kStride * kRows);
-  std::vector<uint8_t> reference = std::vector<uint8_t>(kStride * kRows);
-  SampleOffsets offsets{};
-  KernelState state;
-  KernelContext context;
-
-  explicit Frames(uint32_t seed) {
-    std::mt19937 random(seed);
-    for (uint8_t& p : current) p = static_cast<uint8_t>(random());
-    for (uint8_t& p : reference) p = static_cast<uint8_t>(random());
-    BuildSampleOffsets(offsets, kStride);
-    context = {current.data(), reference.data(), kStride, &offsets, &state};
-  }
-  uint32_t Diff(int32_t bx, int32_t by, int32_t cx, int32_t cy, int32_t r, int32_t c) const {
-    return static_cast<uint32_t>(
-        std::abs(current[(by + r) * kStride + bx + c] - reference[(cy + r) * kStride + cx + c]));
-  }
+struct Pixel {
+  int32_t row;
+  int32_t column;
 };
 
-// The pixels (row, column) of a 16x16 block in the plain sampling orders, read from the
-// position tables independently of the estimator's offset building.
-std::vector<std::pair<int32_t, int32_t>> Order256() {
-  std::vector<std::pair<int32_t, int32_t>> order(256);
+// --- The plain sampling orders ---------------------------------------------------------
+
+std::vector<Pixel> Order256() {
+  std::vector<Pixel> order(256);
   for (int32_t r = 0; r < 16; ++r)
     for (int32_t c = 0; c < 16; ++c) order[ScanOrder256[r][c]] = {r, c};
   return order;
 }
-std::vector<std::pair<int32_t, int32_t>> Order64() {
-  std::vector<std::pair<int32_t, int32_t>> order(64);
+
+std::vector<Pixel> Order64() {
+  std::vector<Pixel> order(64);
   for (int32_t r = 0; r < 8; ++r)
     for (int32_t c = 0; c < 8; ++c) order[ScanOrder64[r][c]] = {2 * r, 2 * c};
   return order;
+}
+
+// The pixels of the 256-order on even rows (and even columns), kept in that order.
+std::vector<Pixel> EvenRowsOf256(bool evenColumnsToo, size_t count) {
+  std::vector<Pixel> kept;
+  for (const Pixel& p : Order256())
+    if (p.row % 2 == 0 && (!evenColumnsToo || p.column % 2 == 0)) kept.push_back(p);
+  kept.resize(count);
+  return kept;
 }
 
 TEST(ScanOrder, TablesArePermutationsAndTheSixtyFourFollowTheTwoFiftySix) {
@@ -59,214 +63,563 @@ TEST(ScanOrder, TablesArePermutationsAndTheSixtyFourFollowTheTwoFiftySix) {
     for (int32_t c = 0; c < 8; ++c) seen64.insert(ScanOrder64[r][c]);
   EXPECT_EQ(seen256.size(), 256u);
   EXPECT_EQ(seen64.size(), 64u);
-  std::vector<std::pair<int32_t, int32_t>> evenEven;
-  for (auto [r, c] : Order256())
-    if (r % 2 == 0 && c % 2 == 0) evenEven.push_back({r, c});
-  EXPECT_EQ(evenEven, Order64());
+  const std::vector<Pixel> evenEven = EvenRowsOf256(true, 64);
+  const std::vector<Pixel> order64 = Order64();
+  for (size_t k = 0; k < 64; ++k) {
+    EXPECT_EQ(evenEven[k].row, order64[k].row) << k;
+    EXPECT_EQ(evenEven[k].column, order64[k].column) << k;
+  }
 }
 
 TEST(ScanOrder, SampleOffsetsFollowTheOrdersAtTheStride) {
   SampleOffsets offsets{};
   BuildSampleOffsets(offsets, 100);
-  const auto order256 = Order256();
-  const auto order64 = Order64();
-  int32_t field = 0;
-  for (int32_t k = 0; k < 256; ++k) {
-    const auto [r, c] = order256[k];
-    ASSERT_EQ(offsets.order256[k], r * 100 + c) << k;
-    if (r % 2 == 0) {
-      ASSERT_EQ(offsets.field128[field++], r * 100 + c) << k;
-    }
-  }
-  EXPECT_EQ(field, 128);
-  for (int32_t k = 0; k < 64; ++k)
-    ASSERT_EQ(offsets.order64[k], order64[k].first * 100 + order64[k].second) << k;
+  const std::vector<Pixel> order256 = Order256();
+  const std::vector<Pixel> field = EvenRowsOf256(false, 128);
+  const std::vector<Pixel> order64 = Order64();
+  for (int32_t k = 0; k < 256; ++k) ASSERT_EQ(offsets.order256[k], order256[k].row * 100 + order256[k].column) << k;
+  for (int32_t k = 0; k < 128; ++k) ASSERT_EQ(offsets.field128[k], field[k].row * 100 + field[k].column) << k;
+  for (int32_t k = 0; k < 64; ++k) ASSERT_EQ(offsets.order64[k], order64[k].row * 100 + order64[k].column) << k;
 }
 
-// A reference of the plain sampled kernels: complete sums, checkpoints after every sample.
-struct SampledModel {
-  std::vector<std::pair<int32_t, int32_t>> samples;
-  uint32_t scale;
-  bool stopPlusTwo;  // stop returns T + 2, else scale * T
-  std::vector<uint32_t> threshold;
-  uint32_t total = 0;
-  bool stopped = false;
+// --- The model -------------------------------------------------------------------------
 
-  std::vector<uint32_t> Partials(const Frames& f, int32_t bx, int32_t by, int32_t cx,
-                                 int32_t cy) const {
-    std::vector<uint32_t> sums;
-    uint32_t sum = 0;
-    for (auto [r, c] : samples) sums.push_back(sum += f.Diff(bx, by, cx, cy, r, c));
-    return sums;
-  }
-  uint32_t Complete(const std::vector<uint32_t>& sums) {
-    total = sums.back();
-    threshold.clear();
-    for (uint32_t p : sums) threshold.push_back((7 * p + total) / 8);
-    return total * scale;
-  }
-  uint32_t First(const Frames& f, int32_t bx, int32_t by, int32_t cx, int32_t cy) {
-    return Complete(Partials(f, bx, by, cx, cy));
-  }
-  uint32_t Later(const Frames& f, int32_t bx, int32_t by, int32_t cx, int32_t cy) {
-    const auto sums = Partials(f, bx, by, cx, cy);
-    stopped = true;
-    for (size_t k = 0; k < sums.size(); ++k)
-      if (sums[k] >= threshold[k]) return stopPlusTwo ? total + 2 : total * scale;
-    stopped = false;
-    return Complete(sums);
-  }
+enum class Rule {
+  Exact,           // the scaled sum, no state
+  RowStop,         // above the block's best after a row: best + 1
+  AtLeastPlusTwo,  // running sum reaches the profile: last total + 2
+  AtLeastScaled,   // running sum reaches the profile: last total, scaled
+  AboveStops,      // running sum exceeds the profile: 0x7FFFFFFF
 };
 
-struct SampledCase {
-  const char* name;
-  MotionKernelFn kernel;
-  bool field;
-  int32_t count;
+struct Model {
+  std::vector<Pixel> samples;       // in visiting order
+  std::vector<size_t> checkpoints;  // number of samples summed at each checkpoint
+  Rule rule;
   uint32_t scale;
-  bool stopPlusTwo;
 };
 
-SampledModel ModelOf(const SampledCase& k) {
-  SampledModel model{{}, k.scale, k.stopPlusTwo, {}, 0, false};
-  if (k.count == 256) {
-    model.samples = Order256();
-  } else if (k.count == 128) {
-    for (auto rc : Order256())
-      if (rc.first % 2 == 0) model.samples.push_back(rc);
-  } else {
-    const auto order = Order64();
-    model.samples.assign(order.begin(), order.begin() + k.count);
+Model Sampled(std::vector<Pixel> samples, Rule rule, uint32_t scale) {
+  Model model{std::move(samples), {}, rule, scale};
+  for (size_t k = 1; k <= model.samples.size(); ++k) model.checkpoints.push_back(k);
+  return model;
+}
+
+// `rows` rows `rowStep` apart, every `columnStep`-th column, a checkpoint after each row.
+Model Rows(int32_t rows, int32_t rowStep, int32_t columnStep, Rule rule, uint32_t scale) {
+  Model model{{}, {}, rule, scale};
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t c = 0; c < 16; c += columnStep) model.samples.push_back({r * rowStep, c});
+    model.checkpoints.push_back(model.samples.size());
   }
   return model;
 }
 
-const SampledCase kSampled[] = {
-    {"SadPde256", SadPde256Plain, false, 256, 1, true},
-    {"SadPde64", SadPde64Plain, false, 64, 4, false},
-    {"SadPde32", SadPde32Plain, false, 32, 8, false},
-    {"FieldSadPde128", FieldSadPde128Plain, true, 128, 1, true},
-    {"FieldSadPde32", FieldSadPde32Plain, true, 32, 4, false},
-    {"FieldSadPde16", FieldSadPde16Plain, true, 16, 8, false},
+// 8-pixel segments "row L" (columns 0-7) or "row R" (8-15); checkpoints after the given
+// segments, counted from 1.
+Model Segments(const std::vector<Pixel>& starts, const std::vector<size_t>& after, uint32_t scale) {
+  Model model{{}, {}, Rule::AboveStops, scale};
+  for (const Pixel& start : starts)
+    for (int32_t c = 0; c < 8; ++c) model.samples.push_back({start.row, start.column + c});
+  for (size_t segment : after) model.checkpoints.push_back(8 * segment);
+  return model;
+}
+
+const std::vector<Pixel> kSegments64 = {{0, 0}, {3, 0}, {3, 8}, {6, 8}, {9, 0}, {12, 0}, {12, 8}, {15, 8}};
+const std::vector<Pixel> kSegments32 = {{0, 0}, {5, 8}, {9, 0}, {14, 8}};
+
+// What the version a processor type installs in a slot must compute.
+Model ModelFor(int32_t type, bool field, int32_t slot) {
+  const bool plain = type == CpuTypePlain;
+  // The MMX kernels have their own checkpoints; types 2, 4 and 5 use the byte-SAD ones.
+  const bool mmx = type == CpuTypeMmx || type == CpuType3DNow;
+  if (field) {
+    switch (slot) {
+      case 0: return Rows(8, 2, 1, plain ? Rule::Exact : Rule::RowStop, 1);
+      case 1: return Rows(4, 4, 2, Rule::Exact, 4);
+      case 2: return Sampled(EvenRowsOf256(false, 128), Rule::AtLeastPlusTwo, 1);
+      case 3: return Sampled(EvenRowsOf256(true, 32), Rule::AtLeastScaled, 4);
+      default: return Sampled(EvenRowsOf256(true, 16), Rule::AtLeastScaled, 8);
+    }
+  }
+  switch (slot) {
+    case 0: return Rows(16, 1, 1, plain ? Rule::Exact : Rule::RowStop, 1);
+    case 1: return Rows(8, 2, 2, Rule::Exact, 4);
+    case 2: return plain ? Sampled(Order256(), Rule::AtLeastPlusTwo, 1) : Rows(16, 1, 1, Rule::AboveStops, 1);
+    case 3:
+      if (plain) return Sampled(EvenRowsOf256(true, 64), Rule::AtLeastScaled, 4);
+      return mmx ? Segments(kSegments64, {2, 4, 6, 8}, 4) : Segments(kSegments64, {3, 4, 5, 6, 7, 8}, 4);
+    default:
+      if (plain) return Sampled(EvenRowsOf256(true, 32), Rule::AtLeastScaled, 8);
+      return mmx ? Segments(kSegments32, {2, 4}, 8) : Segments(kSegments32, {2, 3, 4}, 8);
+  }
+}
+
+// Two frames as the kernels see them.
+struct FrameView {
+  const uint8_t* current;
+  const uint8_t* reference;
+  int32_t stride;
+
+  int32_t Diff(int32_t bx, int32_t by, int32_t cx, int32_t cy, const Pixel& p) const {
+    return std::abs(current[(by + p.row) * stride + bx + p.column] - reference[(cy + p.row) * stride + cx + p.column]);
+  }
 };
 
-TEST(PlainSampledKernels, MatchTheModelOverManyCandidatesOfSeveralBlocks) {
-  for (const SampledCase& k : kSampled) {
-    SCOPED_TRACE(k.name);
-    for (uint32_t seed = 1; seed <= 4; ++seed) {
-      Frames f(seed);
-      SampledModel model = ModelOf(k);
-      std::mt19937 random(seed * 77);
-      // The reference is the current frame with a little noise: candidates at the block's
-      // own position are good, the others poor.
-      f.reference = f.current;
-      for (uint8_t& p : f.reference)
-        if (random() % 4 == 0) p = static_cast<uint8_t>(p + random() % 9);
-      int stops = 0, completes = 0;
-      for (int32_t block = 0; block < 3; ++block) {
-        const int32_t bx = 8 + block * 3, by = 12 - block;
-        // A poor first candidate, so that later ones both stop and pass every checkpoint.
-        ASSERT_EQ(k.kernel(f.context, bx, by, bx + 4, by + 4),
-                  model.First(f, bx, by, bx + 4, by + 4));
-        EXPECT_EQ(f.state.lastBlockX, bx);
-        EXPECT_EQ(f.state.lastBlockY, by);
-        for (int32_t i = 0; i < 40; ++i) {
-          const int32_t cx = bx + static_cast<int32_t>(random() % 5) - 2;
-          const int32_t cy = by + static_cast<int32_t>(random() % 5) - 2;
-          const uint32_t expected = model.Later(f, bx, by, cx, cy);
-          ASSERT_EQ(k.kernel(f.context, bx, by, cx, cy), expected) << "candidate " << i;
-          (model.stopped ? stops : completes) += 1;
+// The model's own state and its record of which paths a call sequence took.
+class ModelKernel {
+ public:
+  explicit ModelKernel(Model model) : model_(std::move(model)) {}
+
+  uint32_t Cost(const FrameView& f, int32_t bx, int32_t by, int32_t cx, int32_t cy) {
+    const bool first = bx != lastX_ || by != lastY_;
+    if (first) {
+      lastX_ = bx;
+      lastY_ = by;
+      best_ = INT32_MAX;
+    }
+    std::vector<uint32_t> partial;
+    uint32_t sum = 0;
+    for (size_t i = 0; i < model_.samples.size(); ++i) {
+      sum += static_cast<uint32_t>(f.Diff(bx, by, cx, cy, model_.samples[i]));
+      if (partial.size() == model_.checkpoints.size() || model_.checkpoints[partial.size()] != i + 1) continue;
+      const size_t k = partial.size();
+      switch (model_.rule) {
+        case Rule::Exact: break;
+        case Rule::RowStop:
+          if (static_cast<int32_t>(sum) > best_) return Stop(static_cast<uint32_t>(best_) + 1);
+          break;
+        case Rule::AtLeastPlusTwo:
+          if (!first && sum >= threshold_[k]) return Stop(lastTotal_ + 2);
+          break;
+        case Rule::AtLeastScaled:
+          if (!first && sum >= threshold_[k]) return Stop(lastTotal_ * model_.scale);
+          break;
+        case Rule::AboveStops:
+          if (!first && sum > threshold_[k]) return Stop(0x7FFFFFFF);
+          break;
+      }
+      partial.push_back(sum);
+    }
+    if (!first) ++laterCompletions;
+    if (model_.rule == Rule::RowStop) best_ = static_cast<int32_t>(sum);
+    if (model_.rule != Rule::Exact && model_.rule != Rule::RowStop) {
+      threshold_.clear();
+      for (uint32_t p : partial) threshold_.push_back((7 * p + sum) / 8);
+      lastTotal_ = sum;
+    }
+    return sum * model_.scale;
+  }
+
+  bool CanStop() const { return model_.rule != Rule::Exact; }
+  const Model& model() const { return model_; }
+  int32_t stops = 0;
+  int32_t laterCompletions = 0;
+
+ private:
+  uint32_t Stop(uint32_t value) {
+    ++stops;
+    return value;
+  }
+
+  Model model_;
+  int32_t lastX_ = -1;
+  int32_t lastY_ = -1;
+  int32_t best_ = INT32_MAX;
+  std::vector<uint32_t> threshold_;
+  uint32_t lastTotal_ = 0;
+};
+
+// --- The versions to check -------------------------------------------------------------
+
+struct Version {
+  int32_t type;  // the first type that installs it
+  bool field;
+  int32_t slot;
+};
+
+void PrintTo(const Version& v, std::ostream* os) {
+  *os << "type " << v.type << (v.field ? " field" : " frame") << " slot " << v.slot;
+}
+
+std::string VersionName(const testing::TestParamInfo<Version>& info) {
+  static const char* const kFrame[] = {"SadFull", "SadQuarter", "SadPde256", "SadPde64", "SadPde32"};
+  static const char* const kField[] = {"FieldSadFull", "FieldSadQuarter", "FieldSadPde128", "FieldSadPde32",
+                                       "FieldSadPde16"};
+  const Version& v = info.param;
+  return "Type" + std::to_string(v.type) + "_" + (v.field ? kField : kFrame)[v.slot];
+}
+
+const MotionKernel& Installed(const Version& v) {
+  const MotionKernelSet& set = MotionKernelSetFor(v.type);
+  return (v.field ? set.field : set.frame)[v.slot];
+}
+
+// Every version the six sets install, each once, with the first type that installs it.
+std::vector<Version> InstalledVersions() {
+  std::vector<Version> versions;
+  std::set<MotionKernelFn> seen;
+  for (int32_t type = CpuTypePlain; type <= CpuTypeSse2; ++type)
+    for (bool field : {false, true})
+      for (int32_t slot = 0; slot < kKernelSlots; ++slot)
+        if (seen.insert(Installed({type, field, slot}).fn).second) versions.push_back({type, field, slot});
+  return versions;
+}
+
+// The extended-3DNow! kernels use only the integer instructions that extended 3DNow!
+// shares with SSE, so either runs them.
+bool Runs(int32_t type) {
+  const uint32_t have = CpuFeatures();
+  uint32_t need = CpuTypeFeatures(type);
+  if (type == CpuType3DNowExt && (have & SIMD_SSE)) need = SIMD_MMX | SIMD_SSE;
+  return (have & need) == need;
+}
+
+#define SKIP_UNLESS_RUNNABLE(type) \
+  if (!Runs(type)) GTEST_SKIP() << "the processor cannot run the kernels of type " << (type)
+
+uint8_t Clamped(int32_t value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
+
+// A smooth textured picture and, as reference, the same picture moved by (3, -2) with
+// noise, so candidates range from near matches to unrelated blocks; the block at (16, 48)
+// is also copied unmoved, so that its zero vector costs nothing. Below the picture the
+// reference holds made-up candidates of the slot block, 16x16 each, with an error whose
+// size changes from one 8-pixel segment to the next, so that running sums cross the
+// profile at every kind of checkpoint; the first one's error is even, the profile the
+// others are measured against.
+struct Frames {
+  static constexpr int32_t kPictureHeight = 80;
+  static constexpr int32_t kSlotRows = 12;
+  static constexpr Pixel kSlotBlock = {16, 16};
+  static constexpr Pixel kZeroBlock = {48, 16};
+
+  int32_t stride;
+  int32_t slotColumns;
+  std::vector<uint8_t> current;
+  std::vector<uint8_t> reference;
+  SampleOffsets offsets;
+
+  explicit Frames(int32_t frameStride)
+      : stride(frameStride),
+        slotColumns(frameStride / 16),
+        current(static_cast<size_t>(frameStride) * (kPictureHeight + 16 * kSlotRows)),
+        reference(current.size()) {
+    std::mt19937 random = CheckRandom(static_cast<uint32_t>(stride));
+    std::uniform_int_distribution<int32_t> noise(-6, 6);
+    std::uniform_int_distribution<int32_t> magnitude(0, 16);
+    std::bernoulli_distribution negative(0.5);
+    auto texture = [](int32_t x, int32_t y) {
+      return 128.0 + 50.0 * std::sin(0.37 * x + 0.11 * y) + 40.0 * std::cos(0.23 * y - 0.05 * x);
+    };
+    for (int32_t y = 0; y < kPictureHeight; ++y)
+      for (int32_t x = 0; x < stride; ++x) {
+        current[At(y, x)] = Clamped(static_cast<int32_t>(texture(x, y)) + 3 * noise(random));
+        reference[At(y, x)] = Clamped(static_cast<int32_t>(texture(x - 3, y + 2)) + noise(random));
+      }
+    for (int32_t r = 0; r < 16; ++r)
+      for (int32_t c = 0; c < 16; ++c)
+        reference[At(kZeroBlock.row + r, kZeroBlock.column + c)] = current[At(kZeroBlock.row + r, kZeroBlock.column + c)];
+    for (int32_t n = 0; n < Slots(); ++n) {
+      const Pixel slot = Slot(n);
+      for (int32_t r = 0; r < 16; ++r)
+        for (int32_t half = 0; half < 16; half += 8) {
+          const int32_t error = n == 0 ? 8 : magnitude(random);
+          for (int32_t c = half; c < half + 8; ++c)
+            reference[At(slot.row + r, slot.column + c)] = Clamped(
+                current[At(kSlotBlock.row + r, kSlotBlock.column + c)] + (negative(random) ? -error : error));
+        }
+    }
+    BuildSampleOffsets(offsets, stride);
+  }
+
+  size_t At(int32_t row, int32_t column) const { return static_cast<size_t>(row) * stride + column; }
+  int32_t Slots() const { return slotColumns * kSlotRows; }
+  Pixel Slot(int32_t n) const { return {kPictureHeight + 16 * (n / slotColumns), 16 * (n % slotColumns)}; }
+  FrameView View() const { return {current.data(), reference.data(), stride}; }
+};
+
+struct Call {
+  int32_t bx, by, cx, cy;
+};
+
+// Per block: the zero vector first, then random candidates, the true match and its
+// neighbours, the match again (a cost equal to the best), more random ones. Blocks
+// alternate so that a block seen before starts afresh. Then each made-up candidate
+// against the even profile of the first, a call for another block in between starting
+// the slot block afresh.
+std::vector<Call> CallSequence(const Frames& f) {
+  std::mt19937 random = CheckRandom(1000 + static_cast<uint32_t>(f.stride));
+  std::uniform_int_distribution<int32_t> x(0, f.stride - 16);
+  std::uniform_int_distribution<int32_t> y(0, Frames::kPictureHeight - 16);
+  std::vector<Call> calls;
+  const Pixel blocks[] = {{16, 16}, {16, 20}, {48, 18}, {16, 16}, Frames::kZeroBlock};
+  for (const Pixel& b : blocks) {
+    const int32_t bx = b.column, by = b.row;
+    calls.push_back({bx, by, bx, by});
+    for (int32_t i = 0; i < 12; ++i) calls.push_back({bx, by, x(random), y(random)});
+    for (int32_t dy = -1; dy <= 1; ++dy)
+      for (int32_t dx = -1; dx <= 1; ++dx) calls.push_back({bx, by, bx + 3 + dx, by - 2 + dy});
+    calls.push_back({bx, by, bx + 3, by - 2});
+    for (int32_t i = 0; i < 12; ++i) calls.push_back({bx, by, x(random), y(random)});
+    calls.push_back({bx, by, bx + 3, by - 2});
+  }
+  const Pixel b = Frames::kSlotBlock;
+  const Pixel even = f.Slot(0);
+  for (int32_t n = 1; n < f.Slots(); ++n) {
+    const Pixel slot = f.Slot(n);
+    calls.push_back({b.column, b.row, even.column, even.row});
+    calls.push_back({b.column, b.row, slot.column, slot.row});
+    calls.push_back({0, 0, 0, 0});
+  }
+  return calls;
+}
+
+// Runs the calls through the version and its model, which must agree on every cost.
+::testing::AssertionResult AgreesWithTheModel(const Version& v, const FrameView& f, const SampleOffsets& offsets,
+                                              const std::vector<Call>& calls, ModelKernel& model) {
+  KernelState state;
+  const KernelContext context{f.current, f.reference, f.stride, &offsets, &state};
+  const MotionKernel& kernel = Installed(v);
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const Call& call = calls[i];
+    const uint32_t got = kernel.fn(context, call.bx, call.by, call.cx, call.cy);
+    // The SSE versions leave the MMX state set, as Run clears it.
+    _mm_empty();
+    const uint32_t expected = model.Cost(f, call.bx, call.by, call.cx, call.cy);
+    if (got != expected)
+      return ::testing::AssertionFailure() << "call " << i << ": block (" << call.bx << ", " << call.by
+                                           << "), candidate (" << call.cx << ", " << call.cy << "): " << got
+                                           << " where the model gives " << expected;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class KernelVersionCheck : public testing::TestWithParam<Version> {};
+
+TEST_P(KernelVersionCheck, MatchesTheModelOnFirstAndLaterEvaluationsAtTwoStrides) {
+  const Version& v = GetParam();
+  SKIP_UNLESS_RUNNABLE(v.type);
+  SCOPED_TRACE(CheckSeedNote());
+  // The stride the engine's pictures have, and an odd one.
+  for (int32_t stride : {96, 53}) {
+    SCOPED_TRACE("stride " + std::to_string(stride));
+    const Frames f(stride);
+    ModelKernel model(ModelFor(v.type, v.field, v.slot));
+    ASSERT_TRUE(AgreesWithTheModel(v, f.View(), f.offsets, CallSequence(f), model));
+    // The sequence must have reached the stop value and a completed later evaluation.
+    if (model.CanStop()) {
+      EXPECT_GT(model.stops, 0);
+      EXPECT_GT(model.laterCompletions, 0);
+    }
+  }
+}
+
+// Blocks and candidates in the last rows and columns of frames that end right before an
+// inaccessible page: a version that reads past the block faults.
+TEST_P(KernelVersionCheck, ReadsNothingPastTheLastBlockOfTheFrame) {
+  const Version& v = GetParam();
+  SKIP_UNLESS_RUNNABLE(v.type);
+  SCOPED_TRACE(CheckSeedNote());
+  constexpr int32_t kStride = 53, kRows = 40;
+  std::mt19937 random = CheckRandom(2000);
+  std::vector<uint8_t> current(kStride * kRows), reference(current.size());
+  for (uint8_t& p : current) p = static_cast<uint8_t>(random());
+  for (size_t i = 0; i < reference.size(); ++i) reference[i] = Clamped(current[i] + static_cast<int32_t>(random() % 9) - 4);
+  PageEndBuffer currentPage(current.size()), referencePage(reference.size());
+  const FrameView f{currentPage.PlaceAtEnd(current), referencePage.PlaceAtEnd(reference), kStride};
+  SampleOffsets offsets{};
+  BuildSampleOffsets(offsets, kStride);
+  constexpr int32_t kLastX = kStride - 16, kLastY = kRows - 16;
+  std::vector<Call> calls;
+  for (const Call& block : {Call{kLastX, kLastY, 0, 0}, Call{0, kLastY, 0, 0}, Call{kLastX, 0, 0, 0}}) {
+    calls.push_back({block.bx, block.by, block.bx, block.by});
+    for (int32_t i = 0; i < 8; ++i)
+      calls.push_back({block.bx, block.by, static_cast<int32_t>(random() % (kLastX + 1)),
+                       static_cast<int32_t>(random() % (kLastY + 1))});
+    calls.push_back({block.bx, block.by, kLastX, kLastY});
+  }
+  ModelKernel model(ModelFor(v.type, v.field, v.slot));
+  EXPECT_TRUE(AgreesWithTheModel(v, f, offsets, calls, model));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryInstalledVersion, KernelVersionCheck, testing::ValuesIn(InstalledVersions()),
+                         VersionName);
+
+// The plain sampled versions stop as soon as the running sum reaches the threshold: a first
+// sample that already does so stops the evaluation at once.
+TEST(PlainSampledKernels, StopValuesWhenTheFirstSampleAlreadyReachesTheProfile) {
+  for (const Version& v : InstalledVersions()) {
+    if (v.type != CpuTypePlain || v.slot < 2) continue;
+    SCOPED_TRACE(testing::PrintToString(v));
+    const Model model = ModelFor(v.type, v.field, v.slot);
+    const bool plusTwo = model.rule == Rule::AtLeastPlusTwo;
+    constexpr int32_t kStride = 48;
+    std::vector<uint8_t> current(kStride * kStride, 100), reference(current.size(), 100);
+    // First evaluation against (16, 16): every sampled pixel differs by 1, T = the count.
+    for (int32_t r = 0; r < 16; ++r)
+      for (int32_t c = 0; c < 16; ++c) reference[(16 + r) * kStride + 16 + c] = 101;
+    SampleOffsets offsets{};
+    BuildSampleOffsets(offsets, kStride);
+    KernelState state;
+    const KernelContext context{current.data(), reference.data(), kStride, &offsets, &state};
+    const MotionKernelFn kernel = Installed(v).fn;
+    const uint32_t total = static_cast<uint32_t>(model.samples.size());
+    ASSERT_EQ(kernel(context, 16, 16, 16, 16), total * model.scale);
+    // thr_0 = (7 + T) / 8; a first sample differing by that much stops at once.
+    const Pixel first = model.samples[0];
+    reference[(20 + first.row) * kStride + 20 + first.column] = static_cast<uint8_t>(100 + (7 + total) / 8);
+    EXPECT_EQ(kernel(context, 16, 16, 20, 20), plusTwo ? total + 2 : total * model.scale);
+    // A perfect candidate passes every checkpoint and becomes the new profile.
+    EXPECT_EQ(kernel(context, 16, 16, 0, 0), 0u);
+    EXPECT_EQ(state.lastTotal, 0u);
+    // Against a zero profile every candidate stops at its first sample.
+    EXPECT_EQ(kernel(context, 16, 16, 16, 16), plusTwo ? 2u : 0u);
+  }
+}
+
+// The row-stopping SadFull against a best of 500: a candidate whose running sum passes 500
+// in its fourth row gets best + 1, one that ties its own cost, one that improves its cost.
+TEST(RowStoppingSadFull, AgainstABestOf500) {
+  constexpr int32_t kStride = 32;
+  std::vector<uint8_t> current(kStride * 16 * 5, 0);
+  std::vector<uint8_t> reference(current.size(), 0);
+  // Candidate n sits at row 16 * n; each row's sum goes into its first pixels.
+  auto put = [&](int32_t candidate, std::vector<int32_t> rowSums) {
+    for (size_t r = 0; r < rowSums.size(); ++r)
+      for (int32_t c = 0; rowSums[r] > 0; ++c, rowSums[r] -= 250)
+        reference[(16 * candidate + r) * kStride + c] = static_cast<uint8_t>(std::min(rowSums[r], 250));
+  };
+  for (int32_t r = 0; r < 5; ++r) reference[r * kStride] = 100;  // the first candidate: 500
+  put(1, {200, 200, 100, 1, 255});                                // 501 in row 3
+  put(2, {100, 100, 100, 100, 100});                              // 500
+  put(3, {80, 100, 100, 100, 100});                               // 480
+  struct Step {
+    int32_t candidate;
+    uint32_t plain;
+    uint32_t rowStop;
+    int32_t bestAfter;
+  };
+  const Step steps[] = {{0, 500, 500, 500}, {1, 756, 501, 500}, {2, 500, 500, 500}, {3, 480, 480, 480}, {1, 756, 481, 480}};
+  for (int32_t type = CpuTypePlain; type <= CpuTypeSse2; ++type) {
+    if (!Runs(type)) continue;
+    KernelState state;
+    const KernelContext context{current.data(), reference.data(), kStride, nullptr, &state};
+    const MotionKernel& sadFull = MotionKernelSetFor(type).frame[0];
+    for (const Step& step : steps) {
+      const uint32_t got = sadFull.fn(context, 0, 0, 0, 16 * step.candidate);
+      _mm_empty();
+      EXPECT_EQ(got, type == CpuTypePlain ? step.plain : step.rowStop) << "type " << type << " candidate " << step.candidate;
+      if (type != CpuTypePlain) {
+        EXPECT_EQ(state.best, step.bestAfter) << "type " << type;
+      }
+    }
+  }
+}
+
+// --- The sets and the MMX state --------------------------------------------------------
+
+bool Same(const MotionKernelSet& a, const MotionKernelSet& b, bool field, int32_t slot) {
+  const MotionKernel& x = (field ? a.field : a.frame)[slot];
+  const MotionKernel& y = (field ? b.field : b.frame)[slot];
+  return x.fn == y.fn && x.stateIndex == y.stateIndex;
+}
+
+// Type 3 has the MMX kernels, type 5 the SSE ones but its own SadPde32, type 4 versions of
+// its own wherever a slot has accelerated versions; unknown types get the plain set.
+TEST(MotionKernelSets, EachTypeInstallsItsRowOfTheVariantTable) {
+  const auto& set = MotionKernelSetFor;
+  for (bool field : {false, true})
+    for (int32_t slot = 0; slot < kKernelSlots; ++slot) {
+      SCOPED_TRACE(testing::Message() << (field ? "field" : "frame") << " slot " << slot);
+      const bool accelerated = slot != 1 && (!field || slot == 0);
+      EXPECT_TRUE(Same(set(3), set(1), field, slot));
+      EXPECT_TRUE(Same(set(-1), set(0), field, slot));
+      EXPECT_TRUE(Same(set(6), set(0), field, slot));
+      EXPECT_EQ(Same(set(5), set(2), field, slot), field || slot != 4);
+      EXPECT_EQ(Same(set(4), set(2), field, slot), !accelerated);
+      EXPECT_EQ(Same(set(1), set(0), field, slot), !accelerated);
+      EXPECT_EQ(Same(set(2), set(1), field, slot), !accelerated);
+    }
+}
+
+// One state record per version: a version keeps its record on every type, and no two
+// versions share one, so switching the type never hands one version another's state.
+TEST(MotionKernelSets, EveryVersionOwnsOneStateRecord) {
+  std::vector<MotionKernelFn> owner(kKernelStateCount, nullptr);
+  std::set<MotionKernelFn> versions;
+  for (int32_t type = CpuTypePlain; type <= CpuTypeSse2; ++type)
+    for (bool field : {false, true})
+      for (int32_t slot = 0; slot < kKernelSlots; ++slot) {
+        const MotionKernel& kernel = Installed({type, field, slot});
+        ASSERT_GE(kernel.stateIndex, 0);
+        ASSERT_LT(kernel.stateIndex, kKernelStateCount);
+        if (owner[kernel.stateIndex] == nullptr) owner[kernel.stateIndex] = kernel.fn;
+        EXPECT_EQ(owner[kernel.stateIndex], kernel.fn) << "type " << type << " slot " << slot;
+        versions.insert(kernel.fn);
+      }
+  std::set<MotionKernelFn> owners(owner.begin(), owner.end());
+  owners.erase(nullptr);
+  EXPECT_EQ(owners.size(), versions.size());
+}
+
+// The versions that clear the MMX state themselves (MMX and extended 3DNow!) leave x87
+// arithmetic working on every return path, stopped or complete; the sets whose versions
+// leave it set (SSE, SSE2) are the ones Run clears after.
+TEST(MotionKernelSets, ClearTheMmxStateWhereTheirKernelsLeaveItSet) {
+  const Frames f(96);
+  const std::vector<Call> calls = CallSequence(f);
+  for (int32_t type = CpuTypePlain; type <= CpuTypeSse2; ++type) {
+    const bool leftSet = type == CpuTypeSse || type == CpuTypeSse2;
+    EXPECT_EQ(MotionKernelSetFor(type).clearMmxState != nullptr, leftSet) << "type " << type;
+    if (leftSet || !Runs(type)) continue;
+    for (bool field : {false, true})
+      for (int32_t slot = 0; slot < kKernelSlots; ++slot) {
+        KernelState state;
+        const KernelContext context{f.current.data(), f.reference.data(), f.stride, &f.offsets, &state};
+        for (const Call& call : calls) {
+          Installed({type, field, slot}).fn(context, call.bx, call.by, call.cx, call.cy);
+          const bool usable = X87Usable();
+          if (!usable) _mm_empty();  // so that the report itself prints sanely
+          ASSERT_TRUE(usable) << "type " << type << (field ? " field" : " frame") << " slot " << slot;
         }
       }
-      EXPECT_GT(stops, 0);
-      EXPECT_GT(completes, 0);
-    }
   }
 }
 
-TEST(PlainSampledKernels, StopValuesWhenTheFirstSampleAlreadyReachesTheProfile) {
-  for (const SampledCase& k : kSampled) {
-    SCOPED_TRACE(k.name);
-    Frames f(9);
-    std::fill(f.current.begin(), f.current.end(), 100);
-    std::fill(f.reference.begin(), f.reference.end(), 100);
-    // First evaluation against (16, 16): every sampled pixel differs by 1, T = count.
-    for (int32_t r = 0; r < 16; ++r)
-      for (int32_t c = 0; c < 16; ++c) f.reference[(16 + r) * kStride + 16 + c] = 101;
-    const uint32_t total = static_cast<uint32_t>(k.count);
-    ASSERT_EQ(k.kernel(f.context, 16, 16, 16, 16), total * k.scale);
-    // thr_0 = (7 + T) / 8; a first sample differing by that much stops at once.
-    const auto first = ModelOf(k).samples[0];
-    const uint32_t thr0 = (7 + total) / 8;
-    f.reference[(20 + first.first) * kStride + 20 + first.second] = static_cast<uint8_t>(100 + thr0);
-    const uint32_t stop = k.stopPlusTwo ? total + 2 : total * k.scale;
-    EXPECT_EQ(k.kernel(f.context, 16, 16, 20, 20), stop);
-    // A perfect candidate passes every checkpoint and becomes the new profile.
-    EXPECT_EQ(k.kernel(f.context, 16, 16, 0, 0), 0u);
-    EXPECT_EQ(f.state.lastTotal, 0u);
-    // Against a zero profile every candidate stops at its first sample.
-    EXPECT_EQ(k.kernel(f.context, 16, 16, 16, 16), k.stopPlusTwo ? 2u : 0u);
-  }
-}
-
-TEST(PlainSampledKernels, ABlockInBetweenMakesTheNextCallAFirstEvaluationAgain) {
-  Frames f(3);
-  SampledModel model = ModelOf(kSampled[1]);
-  const uint32_t first = SadPde64Plain(f.context, 8, 8, 8, 8);
-  EXPECT_EQ(first, model.First(f, 8, 8, 8, 8));
-  SadPde64Plain(f.context, 24, 8, 24, 8);
-  // Against its own earlier profile this candidate could stop; as a first evaluation it
-  // returns its complete cost.
-  EXPECT_EQ(SadPde64Plain(f.context, 8, 8, 10, 9), model.First(f, 8, 8, 10, 9));
-}
-
-TEST(PlainExactKernels, SumTheirRowsAndColumnsWithTheirScale) {
-  struct Case {
-    const char* name;
-    MotionKernelFn kernel;
-    int32_t rowStep, rows, columnStep;
-    uint32_t scale;
+// Run returns with floating point usable whatever kernels ran: the engine uses it next.
+TEST(MotionKernelSets, RunLeavesFloatingPointUsableForEveryType) {
+  // A small picture (SadFull, raster) and a large one at levels 1 and 0 (SadPde64 and
+  // SadPde32, checkerboard).
+  struct Size {
+    int32_t width, height, level;
   };
-  const Case cases[] = {{"SadFull", SadFullPlain, 1, 16, 1, 1},
-                        {"SadQuarter", SadQuarterPlain, 2, 8, 2, 4},
-                        {"FieldSadFull", FieldSadFullPlain, 2, 8, 1, 1},
-                        {"FieldSadQuarter", FieldSadQuarterPlain, 4, 4, 2, 4}};
-  Frames f(5);
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    for (auto [bx, by, cx, cy] : {std::array{8, 8, 8, 8}, std::array{8, 9, 13, 4},
-                                  std::array{16, 16, 30, 31}}) {
-      uint32_t sum = 0;
-      for (int32_t r = 0; r < k.rows; ++r)
-        for (int32_t c = 0; c < 16; c += k.columnStep) sum += f.Diff(bx, by, cx, cy, r * k.rowStep, c);
-      // Repeated calls never stop early: the plain exact kernels keep no state.
-      for (int32_t repeat = 0; repeat < 2; ++repeat)
-        EXPECT_EQ(k.kernel(f.context, bx, by, cx, cy), sum * k.scale);
+  for (const Size size : {Size{64, 48, 4}, Size{400, 304, 1}, Size{400, 304, 0}}) {
+    std::mt19937 random = CheckRandom(3000);
+    std::vector<uint8_t> current(static_cast<size_t>(size.width) * size.height), reference(current.size());
+    for (size_t i = 0; i < current.size(); ++i) {
+      current[i] = static_cast<uint8_t>(random());
+      reference[i] = static_cast<uint8_t>(random());
+    }
+    for (int32_t type = CpuTypePlain; type <= CpuTypeSse2; ++type) {
+      if (!Runs(type)) continue;
+      CMotionEstimator estimator;
+      estimator.SetCpuType(type, false);
+      estimator.SetFrameSize(size.width, size.height, size.width, size.height);
+      estimator.SetSearchRange(127, -127, 0);
+      estimator.SetLevel(size.level);
+      estimator.Init();
+      std::vector<MotionVector> vectors(static_cast<size_t>(estimator.Geometry().count));
+      estimator.inputs.current = current.data();
+      estimator.inputs.reference = reference.data();
+      estimator.inputs.vectors = vectors.data();
+      estimator.inputs.bestCost = estimator.CostArray(0);
+      estimator.inputs.zeroCost = estimator.CostArray(1);
+      estimator.Run();
+      const bool usable = X87Usable();
+      if (!usable) _mm_empty();
+      EXPECT_TRUE(usable) << "type " << type << ", " << size.width << "x" << size.height << " level " << size.level;
     }
   }
-}
-
-TEST(MotionKernelTables, TypeThreeIsTypeOneAndNoTwoVersionsShareAState) {
-  const MotionKernelSet& one = MotionKernelSetFor(1);
-  const MotionKernelSet& three = MotionKernelSetFor(3);
-  for (int32_t slot = 0; slot < kKernelSlots; ++slot) {
-    EXPECT_EQ(one.frame[slot].fn, three.frame[slot].fn) << slot;
-    EXPECT_EQ(one.field[slot].fn, three.field[slot].fn) << slot;
-  }
-  std::map<int32_t, MotionKernelFn> owner;
-  for (int32_t type = 0; type < 6; ++type) {
-    const MotionKernelSet& set = MotionKernelSetFor(type);
-    for (const MotionKernel* table : {set.frame, set.field})
-      for (int32_t slot = 0; slot < kKernelSlots; ++slot) {
-        const MotionKernel& k = table[slot];
-        ASSERT_GE(k.stateIndex, 0);
-        ASSERT_LT(k.stateIndex, kKernelStateCount);
-        auto [it, fresh] = owner.emplace(k.stateIndex, k.fn);
-        EXPECT_EQ(it->second, k.fn) << "type " << type << " slot " << slot;
-      }
-  }
-  EXPECT_EQ(&MotionKernelSetFor(-1), &MotionKernelSetFor(0));
-  EXPECT_EQ(&MotionKernelSetFor(6), &MotionKernelSetFor(0));
 }
 
 }  // namespace
