@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "engine/AnalysisEngineImpl.h"
 #include "engine/FrameMeasures.h"
 #include "engine/PixelFormat.h"
 #include "engine/PostAnalysis.h"
@@ -20,194 +21,185 @@ std::unique_ptr<uint8_t[]> AllocateBytes(int64_t n) noexcept {
 
 }  // namespace
 
-CAnalysisEngine::CAnalysisEngine() noexcept { Reset(); }
+std::unique_ptr<CAnalysisEngine> CAnalysisEngine::Create() noexcept {
+  std::unique_ptr<Impl> impl(new (std::nothrow) Impl);
+  if (!impl) return nullptr;
+  return std::unique_ptr<CAnalysisEngine>(new (std::nothrow) CAnalysisEngine(std::move(impl)));
+}
 
-CAnalysisEngine::~CAnalysisEngine() { CompleteFaceSearch(); }
+CAnalysisEngine::CAnalysisEngine(std::unique_ptr<Impl> impl) noexcept : impl_(std::move(impl)) {
+  Reset();
+}
+
+// The face stage's thread stops before the parts it works on go.
+CAnalysisEngine::~CAnalysisEngine() = default;
 
 int32_t CAnalysisEngine::SetFrameSize(int32_t width, int32_t height) noexcept {
-  if (store_.width != -1 || store_.height != -1) return -1;
-  store_.width = width;
-  store_.height = height;
-  store_.blockColumns = (width + 15) >> 4;
-  store_.blockRows = (height + 15) >> 4;
-  return faceDetector_.CreateImage(width, height);
+  ResultStore& store = impl_->store;
+  if (store.width != -1 || store.height != -1) return -1;
+  store.width = width;
+  store.height = height;
+  store.blockColumns = (width + 15) >> 4;
+  store.blockRows = (height + 15) >> 4;
+  return impl_->faces.CreateImage(width, height);
 }
 
-void CAnalysisEngine::Prepare() noexcept {
-  if (rawFrame_ != nullptr || greyA_ || greyB_ || motionVectors_) return;
-  const int32_t width = store_.width;
-  const int32_t height = store_.height;
-  if (width <= 0 || height <= 0) return;
+bool CAnalysisEngine::Prepare() noexcept {
+  Impl& e = *impl_;
+  if (e.prepared) return true;
+  const int32_t width = e.store.width;
+  const int32_t height = e.store.height;
+  if (width <= 0 || height <= 0) return false;
   const int64_t n = int64_t{width} * height;
   // Kernels take 32-bit byte counts, and an RGB32 frame holds 4n bytes.
-  if (n > INT32_MAX / 4) return;
+  if (n > INT32_MAX / 4) return false;
 
-  const int64_t rawBytes = pixelFormat_ == kFourccRgb32 ? 4 * n : pixelFormat_ == kFourccYuy2 ? 2 * n : 0;
+  const int64_t rawBytes =
+      e.pixelFormat == kFourccRgb32 ? 4 * n : e.pixelFormat == kFourccYuy2 ? 2 * n : 0;
   bool complete = true;
   if (rawBytes != 0) {
-    rawFrameBuffer_ = AllocateBytes(rawBytes);
-    complete = complete && rawFrameBuffer_;
+    e.rawFrameBuffer = AllocateBytes(rawBytes);
+    complete = complete && e.rawFrameBuffer;
   }
-  greyA_ = AllocateBytes(n);
-  greyB_ = AllocateBytes(n);
-  const int64_t blocks = int64_t{store_.blockColumns} * store_.blockRows;
-  motionVectors_.reset(new (std::nothrow) MotionVector[static_cast<std::size_t>(blocks)]());
-  complete = complete && greyA_ && greyB_ && motionVectors_;
-
+  complete = e.grey.Allocate(static_cast<std::size_t>(n)) && complete;
   if (n >= kHalfModePixels) {
-    halfWidth_ = width >> 1;
-    halfHeight_ = height >> 1;
-    const int64_t halfBytes = int64_t{halfWidth_} * halfHeight_;
-    halfA_ = AllocateBytes(halfBytes);
-    halfB_ = AllocateBytes(halfBytes);
-    complete = complete && halfA_ && halfB_;
-    halfMode_ = true;
+    e.halfWidth = width >> 1;
+    e.halfHeight = height >> 1;
+    e.halfMode = true;
+    complete = e.half.Allocate(static_cast<std::size_t>(int64_t{e.halfWidth} * e.halfHeight)) && complete;
   } else {
-    halfWidth_ = width;
-    halfHeight_ = height;
-    halfMode_ = false;
+    e.halfWidth = width;
+    e.halfHeight = height;
+    e.halfMode = false;
   }
-  if (!complete) {
-    // Without its buffers the engine ignores frames; nothing half-made is kept.
-    ReleaseBuffers();
-    return;
+  // Without its buffers the engine ignores frames; nothing half-made is kept.
+  if (!complete || !e.motion.Prepare(width, height) || !e.faces.Prepare(e.pixelFormat)) {
+    e.ReleaseBuffers();
+    return false;
   }
-
-  rawFrame_ = rawFrameBuffer_.get();
-  currentGrey_ = greyA_.get();
-  previousGrey_ = greyB_.get();
-  halfCurrent_ = halfA_.get();
-  halfPrevious_ = halfB_.get();
-  cutDetector_.SetSize(halfWidth_, halfHeight_);
-  ConfigureEstimator();
-  if (paddedMode_ && (!paddedA_ || !paddedB_)) {
-    ReleaseBuffers();
-    return;
-  }
-  prepared_ = true;
+  e.rawFrame = e.rawFrameBuffer.get();
+  e.cutDetector.SetSize(e.halfWidth, e.halfHeight);
+  e.prepared = true;
+  return true;
 }
 
-void CAnalysisEngine::ReleaseBuffers() noexcept {
-  // Nothing may point into what is released: the intake writes where these point.
-  rawFrame_ = nullptr;
-  currentGrey_ = previousGrey_ = nullptr;
-  halfCurrent_ = halfPrevious_ = nullptr;
-  rawFrameBuffer_.reset();
-  greyA_.reset();
-  greyB_.reset();
-  halfA_.reset();
-  halfB_.reset();
-  motionVectors_.reset();
-  paddedA_.reset();
-  paddedB_.reset();
-  paddedCurrent_ = paddedPrevious_ = nullptr;
-  estimator_.Free();
-  halfWidth_ = halfHeight_ = 0;
-  halfMode_ = false;
-  paddedMode_ = false;
+bool CAnalysisEngine::Prepared() const noexcept { return impl_->prepared; }
+
+void CAnalysisEngine::Impl::ReleaseBuffers() noexcept {
+  rawFrame = nullptr;
+  rawFrameBuffer.reset();
+  grey.Release();
+  half.Release();
+  halfWidth = halfHeight = 0;
+  halfMode = false;
+  motion.Release();
+  faces.Release();
+  prepared = false;
 }
 
 void CAnalysisEngine::AnalyzeFrame() noexcept {
+  Impl& e = *impl_;
   // A finished segment holds normalised, scored records; frames added to it would open a
   // shot from frame 0 over the closed ones.
-  if (segment_ == nullptr || segmentFinished_ || !prepared_) return;
+  if (e.segment == nullptr || e.segmentFinished || !e.prepared) return;
+  AnalysisResult& segment = *e.segment;
 
   FrameRecord r;
-  const int32_t k = segment_->frameCount;
+  const int32_t k = segment.frameCount;
+  e.faces.Sample(r, segment, {e.rawFrame, e.pixelFormat, e.bottomUp}, e.params);
 
-  // An interval below 1 samples no frame.
-  const int32_t interval = params_.faceInterval;
-  if (interval >= 1 && k % interval == 1) {
-    // The hold depends on the outcome of the search before.
-    CompleteFaceSearch();
-    if (faceHoldCount_ >= 1) {
-      r.faceAreaRatio = lastFaceAreaRatio_;
-      --faceHoldCount_;
-    } else {
-      RunFaceStage(r, rawFrame_);
-    }
-  }
-
-  const int32_t width = store_.width;
-  const int32_t height = store_.height;
-  if (halfMode_) {
-    PixelKernels().DecimateGrey(halfCurrent_, currentGrey_, width, height);
-    MeasureFrame(r, halfCurrent_, halfWidth_, halfHeight_);
+  const int32_t width = e.store.width;
+  const int32_t height = e.store.height;
+  uint8_t* grey = e.grey.Current();
+  if (e.halfMode) {
+    PixelKernels().DecimateGrey(e.half.Current(), grey, width, height);
+    MeasureFrame(r, e.half.Current(), e.halfWidth, e.halfHeight);
   } else {
-    MeasureFrame(r, currentGrey_, width, height);
+    MeasureFrame(r, grey, width, height);
   }
-
-  // Every frame gets its padded copy, estimated or not, so that the padded previous
-  // frame is always the frame just before.
-  if (paddedMode_) CopyToPadded(paddedCurrent_, currentGrey_);
 
   // The first frame of a segment is compared with itself.
-  if (k == 0) {
-    PixelKernels().CopyBytes(previousGrey_, currentGrey_, width * height);
-    if (halfMode_) PixelKernels().CopyBytes(halfPrevious_, halfCurrent_, halfWidth_ * halfHeight_);
-    if (paddedMode_) {
-      const MotionGeometry& g = estimator_.Geometry();
-      PixelKernels().CopyBytes(paddedPrevious_, paddedCurrent_, g.stride * g.paddedHeight);
-    }
+  const bool first = k == 0;
+  if (first) {
+    PixelKernels().CopyBytes(e.grey.Previous(), grey, width * height);
+    if (e.halfMode) PixelKernels().CopyBytes(e.half.Previous(), e.half.Current(), e.halfWidth * e.halfHeight);
   }
+  e.motion.TakeFrame(grey, first);
 
-  ShotStep(r);
-  r.isUnstable = lastUnstable_ ? 1 : 0;
-  // A record that could not be kept takes no face result; a later frame takes its index.
-  if (segment_->AddFrame(r) == nullptr && faceSearchPending_ && pendingFace_.frame == k) {
-    pendingFace_.frame = -1;
-  }
-  SwapBuffers();
+  const FramePair& measured = e.halfMode ? e.half : e.grey;
+  const bool cut = e.shots.CutTest(e.cutDetector, measured.Current(), measured.Previous());
+  if (e.shots.Step(segment, r, cut)) e.motion.Measure(r, grey, e.grey.Previous());
+  r.isUnstable = e.shots.LastUnstable() ? 1 : 0;
+  if (segment.AddFrame(r) == nullptr) e.faces.RecordDropped(k);
+  e.SwapBuffers();
 }
 
-void CAnalysisEngine::SwapBuffers() noexcept {
-  std::swap(currentGrey_, previousGrey_);
-  if (halfMode_) std::swap(halfCurrent_, halfPrevious_);
-  if (paddedMode_) std::swap(paddedCurrent_, paddedPrevious_);
-}
-
-void CAnalysisEngine::ClearShotState() noexcept {
-  shotStart_ = 0;
-  inTransition_ = false;
-  lastUnstable_ = false;
-  flashContinues_ = false;
-  mergeFloor_ = 0;
+void CAnalysisEngine::Impl::SwapBuffers() noexcept {
+  grey.Swap();
+  if (halfMode) half.Swap();
+  motion.Swap();
 }
 
 void CAnalysisEngine::BeginSegment(int64_t startTime, int64_t stopTime) noexcept {
+  Impl& e = *impl_;
   // Shot indices of an earlier segment mean nothing in the new frame list; the face hold
   // is carried on, so the search in progress settles it first.
-  CompleteFaceSearch();
-  ClearShotState();
-  segment_ = store_.AddSegment(startTime, stopTime);
-  segmentFinished_ = false;
+  e.faces.Complete();
+  e.shots.Clear();
+  e.segment = e.store.AddSegment(startTime, stopTime);
+  e.segmentFinished = false;
 }
 
 void CAnalysisEngine::Reset() noexcept {
-  // A search still running would set the hold again after it is cleared here.
-  CompleteFaceSearch();
-  ClearShotState();
-  faceHoldCount_ = 0;
-  lastFaceAreaRatio_ = 0.0f;
-  store_.Clear();
-  segment_ = nullptr;
-  segmentFinished_ = false;
+  Impl& e = *impl_;
+  e.faces.ClearHold();
+  e.shots.Clear();
+  e.store.Clear();
+  e.segment = nullptr;
+  e.segmentFinished = false;
 }
 
 void CAnalysisEngine::Finish() noexcept {
-  CompleteFaceSearch();
+  Impl& e = *impl_;
+  e.faces.Complete();
   // Closing again would lay a shot over the whole segment and revise the records twice.
-  if (segment_ == nullptr || segmentFinished_ || segment_->frameCount == 0) return;
-  ShotRecord last;
-  last.firstFrame = shotStart_;
-  last.lastFrame = segment_->frameCount - 1;
-  CloseShot(std::move(last));
-  RunPostAnalysis(*segment_, halfWidth_, halfHeight_);
-  shotStart_ = 0;
-  segmentFinished_ = true;
+  if (e.segment == nullptr || e.segmentFinished || e.segment->frameCount == 0) return;
+  e.shots.CloseLastShot(*e.segment);
+  RunPostAnalysis(*e.segment, e.halfWidth, e.halfHeight);
+  e.segmentFinished = true;
 }
 
 void CAnalysisEngine::Export(AnalysisSink* sink, uint32_t cookie) noexcept {
-  CompleteFaceSearch();
-  ExportSegments(store_, sink, cookie);
+  impl_->faces.Complete();
+  ExportSegments(impl_->store, sink, cookie);
 }
+
+void CAnalysisEngine::SetFaceSearchThread(bool on) noexcept { impl_->faces.SetSearchThread(on); }
+
+ResultStore& CAnalysisEngine::Store() noexcept {
+  impl_->faces.Complete();
+  return impl_->store;
+}
+
+AnalysisResult* CAnalysisEngine::CurrentSegment() noexcept {
+  impl_->faces.Complete();
+  return impl_->segment;
+}
+
+const AnalysisParams& CAnalysisEngine::Parameters() const noexcept { return impl_->params; }
+void CAnalysisEngine::SetParameters(const AnalysisParams& params) noexcept { impl_->params = params; }
+
+uint32_t CAnalysisEngine::PixelFormat() const noexcept { return impl_->pixelFormat; }
+void CAnalysisEngine::SetPixelFormat(uint32_t fourcc) noexcept { impl_->pixelFormat = fourcc; }
+
+bool CAnalysisEngine::BottomUp() const noexcept { return impl_->bottomUp; }
+void CAnalysisEngine::SetBottomUp(bool bottomUp) noexcept { impl_->bottomUp = bottomUp; }
+
+const uint8_t* CAnalysisEngine::RawFrame() const noexcept { return impl_->rawFrame; }
+void CAnalysisEngine::SetRawFrame(const uint8_t* frame) noexcept { impl_->rawFrame = frame; }
+uint8_t* CAnalysisEngine::RawFrameBuffer() const noexcept { return impl_->rawFrameBuffer.get(); }
+
+uint8_t* CAnalysisEngine::CurrentGrey() const noexcept { return impl_->grey.Current(); }
+
+int32_t CAnalysisEngine::Width() const noexcept { return impl_->store.width; }
+int32_t CAnalysisEngine::Height() const noexcept { return impl_->store.height; }

@@ -8,7 +8,7 @@ class CutDetector {
   CutDetector() noexcept = default;
   CutDetector(const CutDetector&) = delete;
   CutDetector& operator=(const CutDetector&) = delete;
-  virtual ~CutDetector() = default;
+  ~CutDetector() = default;
 
   // The frames compared are width x height bytes, rows packed.
   void SetSize(int32_t width, int32_t height) noexcept {

@@ -2,12 +2,6 @@
 #include "engine/MotionActivity.h"
 
 #include <cmath>
-#include <cstring>
-#include <new>
-
-#include "cpu/CpuInfo.h"
-#include "cpu/CpuType.h"
-#include "engine/AnalysisEngine.h"
 
 namespace {
 
@@ -55,50 +49,4 @@ void ClassifyVectors(const MotionVector* vectors, int64_t count, FrameRecord& r)
   }
   if (ratio >= kScatteredRatio && mean > kScatteredMeanLength && coverage >= kCoveragePercent)
     r.motionClass = kMotionScattered;
-}
-
-void CAnalysisEngine::ConfigureEstimator() noexcept {
-  const int32_t width = store_.width;
-  const int32_t height = store_.height;
-  const int32_t paddedWidth = (width + 15) & ~15;
-  const int32_t paddedHeight = (height + 15) & ~15;
-  estimator_.SetCpuType(ChooseCpuType(), IsHyperThreadingActive());
-  if (width % 16 != 0 || height % 16 != 0) {
-    paddedMode_ = true;
-    const size_t bytes = static_cast<size_t>(paddedWidth) * paddedHeight;
-    paddedA_.reset(new (std::nothrow) uint8_t[bytes]());
-    paddedB_.reset(new (std::nothrow) uint8_t[bytes]());
-    paddedCurrent_ = paddedA_.get();
-    paddedPrevious_ = paddedB_.get();
-  }
-  estimator_.SetFrameSize(paddedWidth, paddedHeight, width, height);
-  estimator_.SetSearchRange(127, -127, 0);
-  estimator_.SetLevel(4);
-  estimator_.SetYield(false);
-  CMotionEstimator::SetPictureStructure(0);
-  estimator_.Init();
-}
-
-// The picture goes where the estimator's geometry expects it, centred in the padding;
-// the padding itself stays as allocated.
-void CAnalysisEngine::CopyToPadded(uint8_t* padded, const uint8_t* grey) const noexcept {
-  const MotionGeometry& g = estimator_.Geometry();
-  const int32_t width = store_.width;
-  for (int32_t y = 0; y < store_.height; ++y)
-    std::memcpy(padded + (g.offY + y) * g.stride + g.offX, grey + y * width, width);
-}
-
-void CAnalysisEngine::EstimateMotion() noexcept {
-  RunInputs& in = estimator_.inputs;
-  in.current = paddedMode_ ? paddedCurrent_ : currentGrey_;
-  in.reference = paddedMode_ ? paddedPrevious_ : previousGrey_;
-  in.vectors = motionVectors_.get();
-  in.bestCost = estimator_.CostArray(0);
-  in.zeroCost = estimator_.CostArray(1);
-  estimator_.Run();
-  DiscardLongVectors(motionVectors_.get(), int64_t{store_.blockColumns} * store_.blockRows);
-}
-
-void CAnalysisEngine::ClassifyMotion(FrameRecord& r) noexcept {
-  ClassifyVectors(motionVectors_.get(), int64_t{store_.blockColumns} * store_.blockRows, r);
 }

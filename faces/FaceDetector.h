@@ -21,7 +21,7 @@ class FaceDetector {
   explicit FaceDetector(std::string_view cascadeText) noexcept;
   FaceDetector(const FaceDetector&) = delete;
   FaceDetector& operator=(const FaceDetector&) = delete;
-  virtual ~FaceDetector();
+  ~FaceDetector();
 
   // Replaces the face image with a black one of width x height pixels. 0 on success; -1
   // when it cannot be made (no memory, a size that is not positive or needs more than

@@ -6,11 +6,23 @@ uint8_t Clamp(int value) noexcept {
   return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
-// One pixel from its luminance and the pair's centred chroma, in 8-bit fixed point.
-void WriteBgr(uint8_t* out, int y, int u, int v) noexcept {
-  out[0] = Clamp((256 * y + 454 * u) >> 8);
-  out[1] = Clamp((256 * y - 88 * u - 183 * v) >> 8);
-  out[2] = Clamp((256 * y + 359 * v) >> 8);
+// The chroma terms of a pixel pair in 8-bit fixed point. (256 y + t) >> 8 is y + (t >> 8)
+// exactly, since 256 y is a whole multiple of 256, so the terms are worked out once a pair
+// and each pixel only adds its luminance.
+struct ChromaTerms {
+  int blue;
+  int green;
+  int red;
+};
+
+ChromaTerms PairTerms(int u, int v) noexcept {
+  return {(454 * u) >> 8, (-88 * u - 183 * v) >> 8, (359 * v) >> 8};
+}
+
+void WriteBgr(uint8_t* out, int y, const ChromaTerms& terms) noexcept {
+  out[0] = Clamp(y + terms.blue);
+  out[1] = Clamp(y + terms.green);
+  out[2] = Clamp(y + terms.red);
 }
 
 }  // namespace
@@ -37,10 +49,9 @@ void ConvertYuy2ToFaceImage(const uint8_t* frame, uint8_t* image, std::size_t im
     const uint8_t* in = frame + y * frameStep;
     uint8_t* out = image + y * imageStep;
     for (int32_t pair = 0; pair < width / 2; ++pair, in += 4, out += 6) {
-      const int u = in[1] - 128;
-      const int v = in[3] - 128;
-      WriteBgr(out, in[0], u, v);
-      WriteBgr(out + 3, in[2], u, v);
+      const ChromaTerms terms = PairTerms(in[1] - 128, in[3] - 128);
+      WriteBgr(out, in[0], terms);
+      WriteBgr(out + 3, in[2], terms);
     }
   }
 }

@@ -10,7 +10,7 @@ FaceSearchThread::~FaceSearchThread() {
   thread_.join();
 }
 
-bool FaceSearchThread::Start() noexcept {
+bool FaceSearchThread::Start(FaceSearchPreparation prepare, void* context) noexcept {
   if (!thread_.joinable()) {
     try {
       thread_ = std::thread(&FaceSearchThread::Run, this);
@@ -20,6 +20,8 @@ bool FaceSearchThread::Start() noexcept {
   }
   {
     const std::lock_guard lock(mutex_);
+    prepare_ = prepare;
+    context_ = context;
     searching_ = true;
   }
   changed_.notify_all();
@@ -38,7 +40,10 @@ void FaceSearchThread::Run() noexcept {
     // A search asked for runs before the thread stops, so that no Wait is left hanging.
     changed_.wait(lock, [this] { return searching_ || stopping_; });
     if (!searching_) return;
+    const FaceSearchPreparation prepare = prepare_;
+    void* const context = context_;
     lock.unlock();
+    if (prepare != nullptr) prepare(context);
     const int32_t found = detector_.Detect();
     lock.lock();
     found_ = found;

@@ -10,6 +10,9 @@
 
 #include "faces/FaceDetector.h"
 
+// Work the thread does before a search, such as writing the picture into the face image.
+using FaceSearchPreparation = void (*)(void* context) noexcept;
+
 class FaceSearchThread {
  public:
   explicit FaceSearchThread(FaceDetector& detector) noexcept : detector_(detector) {}
@@ -18,10 +21,11 @@ class FaceSearchThread {
   // Waits for a search in progress and stops the thread.
   ~FaceSearchThread();
 
-  // Starts a search of the detector's face image, making the thread on first use. False
-  // when the thread cannot be made; nothing runs then, and the caller searches itself.
-  // A search started earlier must have been waited for.
-  bool Start() noexcept;
+  // Starts a search of the detector's face image, making the thread on first use; the
+  // thread first calls prepare(context) when prepare is given. False when the thread
+  // cannot be made; nothing runs then, and the caller searches itself. A search started
+  // earlier must have been waited for.
+  bool Start(FaceSearchPreparation prepare = nullptr, void* context = nullptr) noexcept;
 
   // Waits for the search started last and returns what its Detect returned.
   int32_t Wait() noexcept;
@@ -34,6 +38,8 @@ class FaceSearchThread {
   std::condition_variable changed_;  // a search was asked for, has ended, or the thread is to stop
   bool searching_ = false;           // asked for and not yet ended
   bool stopping_ = false;
+  FaceSearchPreparation prepare_ = nullptr;
+  void* context_ = nullptr;
   int32_t found_ = 0;
   std::thread thread_;
 };

@@ -123,7 +123,8 @@ HRESULT CAnalysisFilter::CompleteConnect(PIN_DIRECTION direction, IPin* receiveP
     ReadInputGeometry(m_pInput->CurrentMediaType(), geometry_);
     engine_->SetPixelFormat(geometry_.fourcc);
     engine_->SetFrameSize(geometry_.WorkingWidth(), geometry_.WorkingHeight());
-    engine_->Prepare();
+    // Without its working buffers the engine could analyse no sample of this connection.
+    if (!engine_->Prepare()) return E_OUTOFMEMORY;
   } else if (direction == PINDIR_OUTPUT) {
     const BITMAPINFOHEADER* input = BitmapHeader(m_pInput->CurrentMediaType());
     const BITMAPINFOHEADER* output = BitmapHeader(m_pOutput->CurrentMediaType());

@@ -43,7 +43,7 @@ float SegmentFrameRate(const AnalysisResult& segment) noexcept {
 
 }  // namespace
 
-CControlInterface::CControlInterface() noexcept : engine_(new (std::nothrow) CAnalysisEngine) {}
+CControlInterface::CControlInterface() noexcept : engine_(CAnalysisEngine::Create()) {}
 
 CControlInterface::~CControlInterface() {
   if (outputFile_ != INVALID_HANDLE_VALUE) CloseHandle(outputFile_);

@@ -23,7 +23,7 @@ bool RowsHoldPixels(const FrameGeometry& g) noexcept {
 // written into them.
 bool EngineFits(const FrameGeometry& g, const CAnalysisEngine& engine) noexcept {
   if (engine.Width() != g.WorkingWidth() || engine.Height() != g.WorkingHeight()) return false;
-  if (engine.CurrentGrey() == nullptr) return false;
+  if (!engine.Prepared()) return false;
   return !g.halfSize || engine.RawFrameBuffer() != nullptr;
 }
 

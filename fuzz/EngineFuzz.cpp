@@ -7,6 +7,7 @@
 // then operations, each an opcode byte and its operands.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 
 #include "engine/AnalysisEngine.h"
@@ -42,18 +43,28 @@ void Frames(CAnalysisEngine& engine, FuzzInput& in) {
   }
 }
 
+// Prepare reports what it leaves: every buffer the intake writes into, or none.
+void CheckPrepare(CAnalysisEngine& engine) {
+  const bool prepared = engine.Prepare();
+  FUZZ_CHECK(prepared == engine.Prepared());
+  FUZZ_CHECK(prepared == (engine.CurrentGrey() != nullptr));
+  FUZZ_CHECK(prepared || engine.RawFrame() == nullptr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
-  CAnalysisEngine engine;
+  const std::unique_ptr<CAnalysisEngine> owner = CAnalysisEngine::Create();
+  FUZZ_CHECK(owner != nullptr);
+  CAnalysisEngine& engine = *owner;
   static constexpr uint32_t formats[] = {kFourccYuy2, kFourccRgb32, MakeFourcc('N', 'V', '1', '2')};
   engine.SetPixelFormat(formats[in.Take<uint8_t>() % 3]);
   const int32_t width = FoldSize(in.Take<int16_t>());
   const int32_t height = FoldSize(in.Take<int16_t>());
   engine.SetBottomUp(in.TakeBool());
   engine.SetFrameSize(width, height);
-  engine.Prepare();
+  CheckPrepare(engine);
   FUZZ_CHECK(engine.Width() == width && engine.Height() == height);
 
   ReadingSink sink;
@@ -99,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const int32_t oldWidth = engine.Width();
         const int32_t oldHeight = engine.Height();
         engine.SetFrameSize(FoldSize(in.Take<int16_t>()), FoldSize(in.Take<int16_t>()));
-        engine.Prepare();
+        CheckPrepare(engine);
         if (sized) FUZZ_CHECK(engine.Width() == oldWidth && engine.Height() == oldHeight);
         break;
       }

@@ -76,26 +76,20 @@ void CheckVectors(const CMotionEstimator& estimator, const std::vector<MotionVec
 }
 
 void Configure(CMotionEstimator& estimator, FuzzInput& in) {
-  const int32_t cpuType = in.Take<uint8_t>() % 6;
-  const int32_t level = in.Take<uint8_t>() % 8;
-  const int32_t structure = in.Take<uint8_t>() % 3;
-  const bool yield = in.TakeBool();
-  const int32_t paddedWidth = 16 * (1 + in.Take<uint8_t>() % 48);
-  const int32_t paddedHeight = 16 * (1 + in.Take<uint8_t>() % 36);
-  const int32_t width = 1 + in.Take<uint16_t>() % paddedWidth;
-  const int32_t height = 1 + in.Take<uint16_t>() % paddedHeight;
-  const int32_t rangeMax = in.Take<int8_t>();
-  const int32_t rangeMin = in.Take<int8_t>();
+  MotionSettings s;
+  s.cpuType = in.Take<uint8_t>() % 6;
+  s.level = in.Take<uint8_t>() % 8;
+  s.pictureStructure = in.Take<uint8_t>() % 3;
+  s.yield = in.TakeBool();
+  s.paddedWidth = 16 * (1 + in.Take<uint8_t>() % 48);
+  s.paddedHeight = 16 * (1 + in.Take<uint8_t>() % 36);
+  s.width = 1 + in.Take<uint16_t>() % s.paddedWidth;
+  s.height = 1 + in.Take<uint16_t>() % s.paddedHeight;
+  s.rangeMax = in.Take<int8_t>();
+  s.rangeMin = in.Take<int8_t>();
   failAllocation = in.Take<uint8_t>() == 0xFF;
   if (in.TakeBool()) estimator.Free();
-
-  estimator.SetCpuType(cpuType, false);
-  estimator.SetFrameSize(paddedWidth, paddedHeight, width, height);
-  estimator.SetSearchRange(rangeMax, rangeMin, 0);
-  estimator.SetLevel(level);
-  estimator.SetYield(yield);
-  CMotionEstimator::SetPictureStructure(structure);
-  estimator.Init();
+  estimator.Init(s);
 }
 
 void Runs(CMotionEstimator& estimator, FuzzInput& in) {
@@ -156,6 +150,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Configure(estimator, in);
     Runs(estimator, in);
   }
-  CMotionEstimator::SetPictureStructure(0);
   return 0;
 }

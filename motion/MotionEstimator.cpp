@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int32_t kMethodPredictiveDiamond = 1;
 constexpr int32_t kRaster = 0;
 constexpr int32_t kCheckerboard = 1;
 constexpr int32_t kFrame = 0;
@@ -38,77 +37,53 @@ void* ZeroedAllocation(size_t bytes) { return std::calloc(1, bytes); }
 
 }  // namespace
 
-int32_t CMotionEstimator::classStructure_ = kFrame;
-
 CMotionEstimator::CMotionEstimator(CostBufferAllocator allocator)
     : allocator_(allocator ? allocator : ZeroedAllocation) {}
 
 // Releasing here as well keeps an estimator that was never freed from leaking its buffer.
 CMotionEstimator::~CMotionEstimator() { Free(); }
 
-void CMotionEstimator::SetSearchRange(int32_t maximum, int32_t minimum, int32_t aux) {
-  rangeMax = maximum;
-  rangeMin = minimum;
-  auxRange = aux;
-}
-
-void CMotionEstimator::SetFrameSize(int32_t newPaddedWidth, int32_t newPaddedHeight,
-                                    int32_t newWidth, int32_t newHeight) {
-  paddedWidth = newPaddedWidth;
-  paddedHeight = newPaddedHeight;
-  width = newWidth;
-  height = newHeight;
-}
-
-void CMotionEstimator::SetCpuType(int32_t type, bool) { cpuType = type; }
-
-void CMotionEstimator::SetPictureStructure(int32_t structure) { classStructure_ = structure; }
-
-void CMotionEstimator::SetLevel(int32_t newLevel) { level = newLevel; }
-
-void CMotionEstimator::SetYield(bool on) { yield = on; }
-
-void CMotionEstimator::Init() {
-  runCount = 0;
-  structure_ = classStructure_;
+void CMotionEstimator::Init(const MotionSettings& settings) {
+  settings_ = settings;
+  runCount_ = 0;
+  const int32_t structure = settings_.pictureStructure;
   // A level outside 0..7 would index past the tables; it gets the nearest row.
-  const int32_t row = std::clamp(level, 0, 7);
-  const LevelRow& chosen =
-      width * height <= kSmallPictureLimit ? kSmallPictureLevels[row] : kLargePictureLevels[row];
-  kernelIndex = chosen.kernelIndex;
-  searchMethod = kMethodPredictiveDiamond;
-  scanMode = chosen.scanMode;
-  levelInUse_ = level;
-  yieldInUse_ = yield;
+  const int32_t row = std::clamp(settings_.level, 0, 7);
+  const LevelRow& chosen = settings_.width * settings_.height <= kSmallPictureLimit
+                               ? kSmallPictureLevels[row]
+                               : kLargePictureLevels[row];
+  kernelIndex_ = chosen.kernelIndex;
+  scanMode_ = chosen.scanMode;
 
-  ranges_.minX = rangeMin;
-  ranges_.maxX = rangeMax;
-  ranges_.minY = structure_ == kField ? rangeMin / 2 : rangeMin;
-  ranges_.maxY = structure_ == kField ? rangeMax / 2 : rangeMax;
+  ranges_.minX = settings_.rangeMin;
+  ranges_.maxX = settings_.rangeMax;
+  ranges_.minY = structure == kField ? settings_.rangeMin / 2 : settings_.rangeMin;
+  ranges_.maxY = structure == kField ? settings_.rangeMax / 2 : settings_.rangeMax;
   DeriveGeometry();
 
-  SelectKernels(MotionKernelSetFor(cpuType));
-  if (kernelIndex >= 2) BuildSampleOffsets(offsets_, geometry_.stride);
+  SelectKernels(MotionKernelSetFor(settings_.cpuType));
+  if (kernelIndex_ >= 2) BuildSampleOffsets(offsets_, geometry_.stride);
   SetupSearch();
 
-  if (structure_ == kFieldAdaptive) {
-    rasterLoop_ = yieldInUse_ ? &CMotionEstimator::RasterFieldAdaptive<true>
-                              : &CMotionEstimator::RasterFieldAdaptive<false>;
-    checkerboardLoop_ = yieldInUse_ ? &CMotionEstimator::CheckerboardFieldAdaptive<true>
-                                    : &CMotionEstimator::CheckerboardFieldAdaptive<false>;
+  const bool yield = settings_.yield;
+  if (structure == kFieldAdaptive) {
+    rasterLoop_ = yield ? &CMotionEstimator::RasterFieldAdaptive<true>
+                        : &CMotionEstimator::RasterFieldAdaptive<false>;
+    checkerboardLoop_ = yield ? &CMotionEstimator::CheckerboardFieldAdaptive<true>
+                              : &CMotionEstimator::CheckerboardFieldAdaptive<false>;
   } else {
     // Frame and field pictures run the same loops; only frames have the skip test.
-    const bool skipTest = structure_ == kFrame;
-    rasterLoop_ = yieldInUse_ ? &CMotionEstimator::RasterFrame<true>
-                              : &CMotionEstimator::RasterFrame<false>;
+    const bool skipTest = structure == kFrame;
+    rasterLoop_ = yield ? &CMotionEstimator::RasterFrame<true>
+                        : &CMotionEstimator::RasterFrame<false>;
     if (skipTest)
-      checkerboardLoop_ = yieldInUse_ ? &CMotionEstimator::CheckerboardFrame<true, true>
-                                      : &CMotionEstimator::CheckerboardFrame<false, true>;
+      checkerboardLoop_ = yield ? &CMotionEstimator::CheckerboardFrame<true, true>
+                                : &CMotionEstimator::CheckerboardFrame<false, true>;
     else
-      checkerboardLoop_ = yieldInUse_ ? &CMotionEstimator::CheckerboardFrame<true, false>
-                                      : &CMotionEstimator::CheckerboardFrame<false, false>;
+      checkerboardLoop_ = yield ? &CMotionEstimator::CheckerboardFrame<true, false>
+                                : &CMotionEstimator::CheckerboardFrame<false, false>;
   }
-  if (scanMode == kCheckerboard) {
+  if (scanMode_ == kCheckerboard) {
     skipThreshold_ = kCheckerboardThresholds[row].skip;
     fillThreshold_ = kCheckerboardThresholds[row].fill;
   }
@@ -116,6 +91,10 @@ void CMotionEstimator::Init() {
 }
 
 void CMotionEstimator::DeriveGeometry() {
+  const int32_t paddedWidth = settings_.paddedWidth;
+  const int32_t paddedHeight = settings_.paddedHeight;
+  const int32_t width = settings_.width;
+  const int32_t height = settings_.height;
   MotionGeometry& g = geometry_;
   g.stride = paddedWidth;
   g.paddedHeight = paddedHeight;
@@ -136,19 +115,20 @@ void CMotionEstimator::DeriveGeometry() {
 
 void CMotionEstimator::SetupSearch() {
   const MotionGeometry& g = geometry_;
-  const int32_t step = scanMode == kCheckerboard ? 2 : 1;
+  const int32_t step = scanMode_ == kCheckerboard ? 2 : 1;
   setup_.left = -step;
   setup_.top = -step * g.columns;
   setup_.topRight = -step * g.columns + step;
   setup_.minX = (g.firstColumn + step) * 16;
   setup_.maxX = (g.lastColumn - step) * 16;
   setup_.minY = (g.firstRow + step) * 16;
-  setup_.thresholdHigh = structure_ == kField ? 512 : 1024;
-  setup_.thresholdLow = structure_ == kField ? 256 : 512;
+  const bool field = settings_.pictureStructure == kField;
+  setup_.thresholdHigh = field ? 512 : 1024;
+  setup_.thresholdLow = field ? 256 : 512;
 }
 
 void CMotionEstimator::SelectKernels(const MotionKernelSet& set) {
-  const int32_t slot = std::clamp(kernelIndex, 0, kKernelSlots - 1);
+  const int32_t slot = std::clamp(kernelIndex_, 0, kKernelSlots - 1);
   UseFrameKernel(set.frame[slot]);
   UseFieldKernel(set.field[slot]);
   clearMmxState_ = set.clearMmxState;
@@ -193,16 +173,16 @@ void CMotionEstimator::BindInputs() {
 }
 
 void CMotionEstimator::Run() {
-  ++runCount;
+  ++runCount_;
   BindInputs();
   // Without a cost buffer the engine's cost outputs do not exist: report no motion.
   if (!costBuffer_) {
     WriteZeroVectors();
     return;
   }
-  if (scanMode == kRaster)
+  if (scanMode_ == kRaster)
     (this->*rasterLoop_)();
-  else if (scanMode == kCheckerboard)
+  else if (scanMode_ == kCheckerboard)
     (this->*checkerboardLoop_)();
   // Some kernel sets leave the MMX state set; the caller may use floating point next.
   if (clearMmxState_) clearMmxState_();

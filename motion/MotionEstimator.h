@@ -1,9 +1,8 @@
 // The block-matching motion estimator: one whole-pixel vector per 16x16 macroblock of
 // the current frame, pointing at the best-matching block of the previous frame.
 //
-// Everything Init derives, the inputs of a run and the kernels' early-exit states live in
-// the object, so several estimators can work side by side. Only the picture structure
-// is class-wide; Init takes its value at the time of the call.
+// Its settings, everything Init derives from them, the inputs of a run and the kernels'
+// early-exit states live in the object, so several estimators can work side by side.
 #pragma once
 
 #include <cstddef>
@@ -80,40 +79,32 @@ struct SearchSetup {
 // Returns zero-filled memory that std::free releases, or null.
 using CostBufferAllocator = void* (*)(size_t bytes);
 
+// What an estimator is set up for; Init derives all its working state from these.
+struct MotionSettings {
+  int32_t paddedWidth = 0;       // frame buffer width and row stride, bytes; a multiple of 16
+  int32_t paddedHeight = 0;      // frame buffer rows; a multiple of 16
+  int32_t width = 0;             // the picture inside the buffer
+  int32_t height = 0;
+  int32_t rangeMax = 15;         // largest allowed displacement, pixels
+  int32_t rangeMin = -16;        // smallest (most negative) one; 0 searches nothing
+  int32_t cpuType = 0;           // which kernel set to install, 0..5
+  int32_t level = 1;             // speed against quality, 0..7
+  int32_t pictureStructure = 0;  // 0 frame, 1 field-adaptive, 2 field
+  bool yield = false;            // the scan loops give up the processor now and then
+};
+
 class CMotionEstimator {
  public:
   static constexpr int32_t kCostArrays = 8;
-
-  // Settings; Init derives everything else from them.
-  int32_t rangeMax = 15;
-  int32_t rangeMin = -16;
-  int32_t kernelIndex = 3;
-  int32_t searchMethod = 1;
-  int32_t scanMode = 1;
-  int32_t paddedWidth = 0;
-  int32_t paddedHeight = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t cpuType = 0;
-  int32_t level = 1;
-  int32_t runCount = 0;
-  int32_t auxRange = 0;
-  bool yield = false;
 
   explicit CMotionEstimator(CostBufferAllocator allocator = nullptr);
   ~CMotionEstimator();
   CMotionEstimator(const CMotionEstimator&) = delete;
   CMotionEstimator& operator=(const CMotionEstimator&) = delete;
 
-  void SetSearchRange(int32_t maximum, int32_t minimum, int32_t aux);
-  void SetFrameSize(int32_t paddedWidth, int32_t paddedHeight, int32_t width, int32_t height);
-  void SetCpuType(int32_t type, bool hyperThreading);
-  // 0 frame, 1 field-adaptive, 2 field; read by the next Init of any estimator.
-  static void SetPictureStructure(int32_t structure);
-  void SetLevel(int32_t level);
-  void SetYield(bool on);
-
-  void Init();
+  // Takes the settings and derives the geometry, ranges, kernels, search setup and scan
+  // loops from them; the first Init (or one for a larger grid) allocates the cost buffer.
+  void Init(const MotionSettings& settings);
   void Run();
   void Free();
   // Hands the run inputs to the kernels and the per-macroblock operations; Run starts
@@ -122,6 +113,14 @@ class CMotionEstimator {
 
   RunInputs inputs;
 
+  // The settings of the last Init (the constructor's before the first).
+  const MotionSettings& Settings() const { return settings_; }
+  // Chosen by Init from the level table: the kernel slot and 0 raster, 1 checkerboard.
+  int32_t KernelIndex() const { return kernelIndex_; }
+  int32_t ScanMode() const { return scanMode_; }
+  // Run calls since the last Init.
+  int32_t RunCount() const { return runCount_; }
+
   // Cost array 0..7 of the cost buffer (null while none is held).
   uint32_t* CostArray(int32_t index) const { return costArrays_[index]; }
   const MotionGeometry& Geometry() const { return geometry_; }
@@ -129,7 +128,7 @@ class CMotionEstimator {
   const SearchSetup& Setup() const { return setup_; }
   uint32_t SkipThreshold() const { return skipThreshold_; }
   uint32_t FillThreshold() const { return fillThreshold_; }
-  int32_t PictureStructure() const { return structure_; }
+  int32_t PictureStructure() const { return settings_.pictureStructure; }
   const MotionKernel& FrameKernel() const { return frameKernel_; }
   const MotionKernel& FieldKernel() const { return fieldKernel_; }
   const SampleOffsets& Offsets() const { return offsets_; }
@@ -177,12 +176,11 @@ class CMotionEstimator {
   void FillFieldAdaptive(int32_t column, int32_t row);
   void PointOutputsAtField(int32_t field);
 
-  static int32_t classStructure_;
-
   CostBufferAllocator allocator_;
-  int32_t structure_ = 0;
-  int32_t levelInUse_ = 1;
-  bool yieldInUse_ = false;
+  MotionSettings settings_;
+  int32_t kernelIndex_ = 3;
+  int32_t scanMode_ = 1;
+  int32_t runCount_ = 0;
   MotionGeometry geometry_;
   MotionRanges ranges_;
   SearchSetup setup_;

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "engine/AnalysisEngine.h"
 #include "engine/PixelFormat.h"
 #include "frame/FrameIntake.h"
@@ -17,10 +19,12 @@ void Intake(benchmark::State& state, int bitmapWidth, int visibleWidth, int heig
   g.fourcc = kFourccRgb32;
   g.halfSize = int64_t{visibleWidth} * height >= 200000;
 
-  CAnalysisEngine engine;
+  const std::unique_ptr<CAnalysisEngine> owner = CAnalysisEngine::Create();
+  if (owner == nullptr) return state.SkipWithError("no engine");
+  CAnalysisEngine& engine = *owner;
   engine.SetPixelFormat(kFourccRgb32);
   engine.SetFrameSize(g.WorkingWidth(), g.WorkingHeight());
-  engine.Prepare();
+  if (!engine.Prepare()) return state.SkipWithError("the engine has no buffers");
   // Without a segment the engine ignores the frame, which leaves the intake's own work.
   if (analyse) engine.BeginSegment(0, 1);
 

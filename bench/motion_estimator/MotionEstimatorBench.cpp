@@ -59,14 +59,17 @@ void RunEstimator(benchmark::State& state, int32_t width, int32_t height,
   }
 
   CMotionEstimator estimator;
-  estimator.SetCpuType(cpuType, false);
-  estimator.SetFrameSize(paddedWidth, paddedHeight, width, height);
-  estimator.SetSearchRange(127, -127, 0);
-  estimator.SetLevel(4);
-  estimator.SetYield(false);
-  CMotionEstimator::SetPictureStructure(0);
-  estimator.Init();
-  if (estimator.kernelIndex != expectedKernel || estimator.scanMode != expectedScan) {
+  MotionSettings settings;
+  settings.paddedWidth = paddedWidth;
+  settings.paddedHeight = paddedHeight;
+  settings.width = width;
+  settings.height = height;
+  settings.rangeMax = 127;
+  settings.rangeMin = -127;
+  settings.cpuType = cpuType;
+  settings.level = 4;
+  estimator.Init(settings);
+  if (estimator.KernelIndex() != expectedKernel || estimator.ScanMode() != expectedScan) {
     state.SkipWithError("the level table chose another kernel or scan");
     return;
   }

@@ -45,148 +45,153 @@ TEST(EngineSizing, HalfModeFromThirtyThousandPixels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
-    CAnalysisEngine engine;
-    Prepare(engine, c.width, c.height);
-    EXPECT_EQ(engine.HalfMode(), c.halfMode);
-    EXPECT_EQ(engine.HalfWidth(), c.halfWidth);
-    EXPECT_EQ(engine.HalfHeight(), c.halfHeight);
-    EXPECT_EQ(engine.Detector().Width(), c.halfWidth);
-    EXPECT_EQ(engine.Detector().Height(), c.halfHeight);
-    EXPECT_EQ(engine.Store().blockColumns, c.blockColumns);
-    EXPECT_EQ(engine.Store().blockRows, c.blockRows);
-    EXPECT_EQ(engine.RawFrame(), engine.RawFrameBuffer());
-    EXPECT_NE(engine.RawFrameBuffer(), nullptr);
+    const auto engine = CAnalysisEngine::Create();
+    ASSERT_TRUE(Prepare(*engine, c.width, c.height));
+    const CAnalysisEngine::Impl& parts = engine->Internals();
+    EXPECT_EQ(parts.halfMode, c.halfMode);
+    EXPECT_EQ(parts.halfWidth, c.halfWidth);
+    EXPECT_EQ(parts.halfHeight, c.halfHeight);
+    EXPECT_EQ(parts.cutDetector.Width(), c.halfWidth);
+    EXPECT_EQ(parts.cutDetector.Height(), c.halfHeight);
+    EXPECT_EQ(engine->Store().blockColumns, c.blockColumns);
+    EXPECT_EQ(engine->Store().blockRows, c.blockRows);
+    EXPECT_EQ(engine->RawFrame(), engine->RawFrameBuffer());
+    EXPECT_NE(engine->RawFrameBuffer(), nullptr);
 
     // Even rows black, odd rows white: the half-size copy keeps only the black rows.
-    engine.BeginSegment(0, 0);
+    engine->BeginSegment(0, 0);
     for (int32_t y = 0; y < c.height; ++y) {
-      std::memset(engine.CurrentGrey() + y * c.width, y % 2 ? 255 : 0, c.width);
+      std::memset(engine->CurrentGrey() + y * c.width, y % 2 ? 255 : 0, c.width);
     }
-    engine.AnalyzeFrame();
-    EXPECT_EQ(engine.CurrentSegment()->frames[0].meanLuma, c.halfMode ? 0 : 127);
+    engine->AnalyzeFrame();
+    EXPECT_EQ(engine->CurrentSegment()->frames[0].meanLuma, c.halfMode ? 0 : 127);
 
-    engine.Reset();
-    EXPECT_EQ(engine.HalfMode(), c.halfMode);
+    engine->Reset();
+    EXPECT_EQ(parts.halfMode, c.halfMode);
   }
 }
 
 TEST(EngineSizing, FirstSizeWins) {
-  CAnalysisEngine engine;
-  EXPECT_EQ(engine.Width(), -1);
-  EXPECT_EQ(engine.SetFrameSize(64, 48), 0);
-  EXPECT_EQ(engine.SetFrameSize(320, 240), -1);
-  EXPECT_EQ(engine.Width(), 64);
-  EXPECT_EQ(engine.Height(), 48);
-  EXPECT_EQ(engine.Store().blockColumns, 4);
-  EXPECT_EQ(engine.Store().blockRows, 3);
+  const auto engine = CAnalysisEngine::Create();
+  EXPECT_EQ(engine->Width(), -1);
+  EXPECT_EQ(engine->SetFrameSize(64, 48), 0);
+  EXPECT_EQ(engine->SetFrameSize(320, 240), -1);
+  EXPECT_EQ(engine->Width(), 64);
+  EXPECT_EQ(engine->Height(), 48);
+  EXPECT_EQ(engine->Store().blockColumns, 4);
+  EXPECT_EQ(engine->Store().blockRows, 3);
 }
 
 TEST(EngineFrames, IgnoredWithoutSegmentOrBuffers) {
-  CAnalysisEngine unprepared;
-  unprepared.SetFrameSize(16, 12);
-  unprepared.BeginSegment(0, 0);
-  unprepared.AnalyzeFrame();
-  EXPECT_EQ(unprepared.CurrentSegment()->frameCount, 0);
+  const auto unprepared = CAnalysisEngine::Create();
+  EXPECT_FALSE(unprepared->Prepare()) << "no size";
+  unprepared->SetFrameSize(16, 12);
+  unprepared->BeginSegment(0, 0);
+  unprepared->AnalyzeFrame();
+  EXPECT_EQ(unprepared->CurrentSegment()->frameCount, 0);
 
   // A size whose frame buffers could not be addressed leaves the engine without buffers.
-  CAnalysisEngine oversized;
-  Prepare(oversized, 50000, 50000);
-  EXPECT_EQ(oversized.CurrentGrey(), nullptr);
-  oversized.BeginSegment(0, 0);
-  oversized.AnalyzeFrame();
-  EXPECT_EQ(oversized.CurrentSegment()->frameCount, 0);
+  const auto oversized = CAnalysisEngine::Create();
+  EXPECT_FALSE(Prepare(*oversized, 50000, 50000));
+  EXPECT_FALSE(oversized->Prepared());
+  EXPECT_EQ(oversized->CurrentGrey(), nullptr);
+  oversized->BeginSegment(0, 0);
+  oversized->AnalyzeFrame();
+  EXPECT_EQ(oversized->CurrentSegment()->frameCount, 0);
 
   // 18 x 12 needs padded copies of 32 x 16 bytes for the motion estimator. Without them
   // the engine holds no buffer it could hand out, and a later Prepare may try again.
-  CAnalysisEngine unpadded;
+  const auto unpadded = CAnalysisEngine::Create();
   refusedAllocation = 32 * 16;
-  Prepare(unpadded, 18, 12);
+  EXPECT_FALSE(Prepare(*unpadded, 18, 12));
   refusedAllocation = 0;
-  ASSERT_EQ(unpadded.CurrentGrey(), nullptr);
-  EXPECT_EQ(unpadded.RawFrame(), nullptr);
-  unpadded.BeginSegment(0, 0);
-  unpadded.AnalyzeFrame();
-  EXPECT_EQ(unpadded.CurrentSegment()->frameCount, 0);
-  unpadded.Prepare();
-  ASSERT_NE(unpadded.CurrentGrey(), nullptr);
-  EXPECT_EQ(unpadded.RawFrame(), unpadded.RawFrameBuffer());
-  Feed(unpadded, 80);
-  EXPECT_EQ(unpadded.CurrentSegment()->frameCount, 1);
+  EXPECT_FALSE(unpadded->Prepared());
+  ASSERT_EQ(unpadded->CurrentGrey(), nullptr);
+  EXPECT_EQ(unpadded->RawFrame(), nullptr);
+  unpadded->BeginSegment(0, 0);
+  unpadded->AnalyzeFrame();
+  EXPECT_EQ(unpadded->CurrentSegment()->frameCount, 0);
+  ASSERT_TRUE(unpadded->Prepare());
+  EXPECT_TRUE(unpadded->Prepare()) << "prepared already";
+  ASSERT_NE(unpadded->CurrentGrey(), nullptr);
+  EXPECT_EQ(unpadded->RawFrame(), unpadded->RawFrameBuffer());
+  Feed(*unpadded, 80);
+  EXPECT_EQ(unpadded->CurrentSegment()->frameCount, 1);
 
-  CAnalysisEngine engine;
-  Prepare(engine, 16, 12);
-  Feed(engine, 80);  // before the first segment
-  EXPECT_EQ(engine.Store().segmentCount, 0);
-  engine.BeginSegment(0, 0);
-  Feed(engine, 80, 3);
-  engine.Reset();
-  Feed(engine, 80);  // after a reset, before the next segment
-  EXPECT_EQ(engine.CurrentSegment(), nullptr);
-  EXPECT_EQ(engine.Store().segmentCount, 0);
-  engine.BeginSegment(0, 0);
-  Feed(engine, 80, 2);
-  EXPECT_EQ(engine.CurrentSegment()->frameCount, 2);
+  const auto engine = CAnalysisEngine::Create();
+  ASSERT_TRUE(Prepare(*engine, 16, 12));
+  Feed(*engine, 80);  // before the first segment
+  EXPECT_EQ(engine->Store().segmentCount, 0);
+  engine->BeginSegment(0, 0);
+  Feed(*engine, 80, 3);
+  engine->Reset();
+  Feed(*engine, 80);  // after a reset, before the next segment
+  EXPECT_EQ(engine->CurrentSegment(), nullptr);
+  EXPECT_EQ(engine->Store().segmentCount, 0);
+  engine->BeginSegment(0, 0);
+  Feed(*engine, 80, 2);
+  EXPECT_EQ(engine->CurrentSegment()->frameCount, 2);
 }
 
 TEST(EngineFrames, FaceIntervalBelowOneSamplesNothing) {
   for (int32_t interval : {0, -1, -15}) {
     SCOPED_TRACE(interval);
-    CAnalysisEngine engine;
+    const auto engine = CAnalysisEngine::Create();
     AnalysisParams params;
     params.faceInterval = interval;
-    engine.SetParameters(params);
-    Prepare(engine, 16, 12);
-    engine.BeginSegment(0, 0);
-    Feed(engine, 80, 20);
-    EXPECT_EQ(engine.CurrentSegment()->frameCount, 20);
+    engine->SetParameters(params);
+    ASSERT_TRUE(Prepare(*engine, 16, 12));
+    engine->BeginSegment(0, 0);
+    Feed(*engine, 80, 20);
+    EXPECT_EQ(engine->CurrentSegment()->frameCount, 20);
   }
 }
 
 TEST(EngineSegments, EachSegmentStartsClean) {
-  CAnalysisEngine engine;
-  Prepare(engine, 16, 12);
+  const auto engine = CAnalysisEngine::Create();
+  ASSERT_TRUE(Prepare(*engine, 16, 12));
   // The first segment leaves merged shots behind and stops inside a transition.
-  engine.BeginSegment(0, 10'000'000);
-  FeedShots(engine, {40, 40, 5, 40});
-  Feed(engine, 50);
-  Feed(engine, 200);
-  ASSERT_EQ(engine.CurrentSegment()->frames.back().isCut, 1);
+  engine->BeginSegment(0, 10'000'000);
+  FeedShots(*engine, {40, 40, 5, 40});
+  Feed(*engine, 50);
+  Feed(*engine, 200);
+  ASSERT_EQ(engine->CurrentSegment()->frames.back().isCut, 1);
 
   // The second begins with a frame unlike the last one of the first.
-  engine.BeginSegment(10'000'000, 20'000'000);
-  FeedShots(engine, {40, 5, 7, 40});
-  Feed(engine, 50);
-  const AnalysisResult& second = *engine.CurrentSegment();
+  engine->BeginSegment(10'000'000, 20'000'000);
+  FeedShots(*engine, {40, 5, 7, 40});
+  Feed(*engine, 50);
+  const AnalysisResult& second = *engine->CurrentSegment();
   EXPECT_EQ(second.frames[0].isCut, 0);
   EXPECT_EQ(second.frames[0].isUnstable, 0);
   EXPECT_EQ(Shots(second), (Bounds{{0, 51, false}, {52, 91, false}}));
-  EXPECT_EQ(engine.Store().segmentCount, 2);
+  EXPECT_EQ(engine->Store().segmentCount, 2);
 }
 
 TEST(EngineSegments, FinishClosesOnlyWhatIsOpen) {
-  CAnalysisEngine engine;
-  Prepare(engine, 16, 12);
-  engine.Finish();  // no segment
-  EXPECT_EQ(engine.Store().segmentCount, 0);
+  const auto engine = CAnalysisEngine::Create();
+  ASSERT_TRUE(Prepare(*engine, 16, 12));
+  engine->Finish();  // no segment
+  EXPECT_EQ(engine->Store().segmentCount, 0);
 
-  engine.BeginSegment(0, 0);
-  engine.Finish();  // no frames
-  EXPECT_EQ(engine.CurrentSegment()->shotCount, 0);
+  engine->BeginSegment(0, 0);
+  engine->Finish();  // no frames
+  EXPECT_EQ(engine->CurrentSegment()->shotCount, 0);
 
-  engine.BeginSegment(0, 0);
-  FeedShots(engine, {40, 35});
-  engine.Finish();
-  engine.Finish();
+  engine->BeginSegment(0, 0);
+  FeedShots(*engine, {40, 35});
+  engine->Finish();
+  engine->Finish();
   // Frames after Finish would reopen a shot from frame 0 over the finished ones.
-  Feed(engine, 50, 3);
-  EXPECT_EQ(engine.CurrentSegment()->frameCount, 75);
-  EXPECT_EQ(Shots(*engine.CurrentSegment()), (Bounds{{0, 39, false}, {40, 74, false}}));
+  Feed(*engine, 50, 3);
+  EXPECT_EQ(engine->CurrentSegment()->frameCount, 75);
+  EXPECT_EQ(Shots(*engine->CurrentSegment()), (Bounds{{0, 39, false}, {40, 74, false}}));
 
   // A new segment after a finished one is analysed and finished as usual.
-  engine.BeginSegment(0, 0);
-  FeedShots(engine, {35});
-  engine.Finish();
-  EXPECT_EQ(Shots(*engine.CurrentSegment()), (Bounds{{0, 34, false}}));
+  engine->BeginSegment(0, 0);
+  FeedShots(*engine, {35});
+  engine->Finish();
+  EXPECT_EQ(Shots(*engine->CurrentSegment()), (Bounds{{0, 34, false}}));
 }
 
 // After Finish the shots lie end to end over every frame of the segment, and every count
@@ -207,20 +212,20 @@ void ExpectShotsCoverFrames(const AnalysisResult& segment) {
 }
 
 TEST(EngineSegments, FinishedShotsCoverTheFramesInOrder) {
-  CAnalysisEngine engine;
-  Prepare(engine, 16, 12);
-  engine.BeginSegment(0, 10'000'000);
-  FeedShots(engine, {40, 5, 7, 40});  // 0..91: the 5 and 7 merge into the first shot
-  Feed(engine, 50);                    // 92..94: a transition
-  Feed(engine, 200);
-  Feed(engine, 50, 41);                // ..134
-  Feed(engine, 150);                   // 135: a flash
-  Feed(engine, 50, 15);                // 136..150
-  Feed(engine, 200, 5);                // 151..155
-  Feed(engine, 50, 3);                 // 156..158: short shots at the end stay
-  engine.Finish();
+  const auto engine = CAnalysisEngine::Create();
+  ASSERT_TRUE(Prepare(*engine, 16, 12));
+  engine->BeginSegment(0, 10'000'000);
+  FeedShots(*engine, {40, 5, 7, 40});  // 0..91: the 5 and 7 merge into the first shot
+  Feed(*engine, 50);                    // 92..94: a transition
+  Feed(*engine, 200);
+  Feed(*engine, 50, 41);                // ..134
+  Feed(*engine, 150);                   // 135: a flash
+  Feed(*engine, 50, 15);                // 136..150
+  Feed(*engine, 200, 5);                // 151..155
+  Feed(*engine, 50, 3);                 // 156..158: short shots at the end stay
+  engine->Finish();
 
-  const AnalysisResult& segment = *engine.CurrentSegment();
+  const AnalysisResult& segment = *engine->CurrentSegment();
   ASSERT_EQ(segment.frameCount, 159);
   ExpectShotsCoverFrames(segment);
   // The transition, too short to stand, joins the long shot before it.

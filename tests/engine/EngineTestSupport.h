@@ -1,12 +1,14 @@
 // A prepared engine at a small working size, fed with uniform grey frames, and a
-// readable summary of a segment's shots.
+// readable summary of a segment's shots. The engine's parts are within reach.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/AnalysisEngine.h"
+#include "engine/AnalysisEngineImpl.h"
 #include "engine/PixelFormat.h"
 
 struct ShotBounds {
@@ -24,10 +26,11 @@ inline std::vector<ShotBounds> Shots(const AnalysisResult& segment) {
   return bounds;
 }
 
-inline void Prepare(CAnalysisEngine& engine, int32_t width, int32_t height) {
+// True when the engine took its buffers.
+inline bool Prepare(CAnalysisEngine& engine, int32_t width, int32_t height) {
   engine.SetPixelFormat(kFourccRgb32);
   engine.SetFrameSize(width, height);
-  engine.Prepare();
+  return engine.Prepare();
 }
 
 // Writes count frames of one grey level and analyses each.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,7 +49,7 @@ void PrepareEngine(CAnalysisEngine& engine, uint32_t fourcc, bool bottomUp = fal
   engine.SetPixelFormat(fourcc);
   engine.SetBottomUp(bottomUp);
   ASSERT_EQ(engine.SetFrameSize(kSize, kSize), 0);
-  engine.Prepare();
+  ASSERT_TRUE(engine.Prepare());
   ASSERT_NE(engine.RawFrameBuffer(), nullptr);
 }
 
@@ -65,18 +67,18 @@ std::vector<float> Ratios(CAnalysisEngine& engine) {
 TEST(FaceStage, SamplesEveryIntervalAndHoldsASuccess) {
   const std::vector<uint8_t> face = Rgb32(Portrait(), false);
   const std::vector<uint8_t> black(face.size(), 0);
-  CAnalysisEngine engine;
-  PrepareEngine(engine, kFourccRgb32);
-  engine.BeginSegment(0, 0);
+  const auto engine = CAnalysisEngine::Create();
+  PrepareEngine(*engine, kFourccRgb32);
+  engine->BeginSegment(0, 0);
   // The face is shown on every frame but 16, 31 and 46: only sampled frames measure it,
   // 16 and 31 hold the success of 1, 46 detects again and misses, so 61 detects again.
   const std::set<int> blackFrames = {16, 31, 46};
-  for (int k = 0; k < 62; ++k) AnalyzeRaw(engine, blackFrames.count(k) ? black : face);
+  for (int k = 0; k < 62; ++k) AnalyzeRaw(*engine, blackFrames.count(k) ? black : face);
 
-  const std::vector<float> ratios = Ratios(engine);
+  const std::vector<float> ratios = Ratios(*engine);
   const float found = ratios[1];
   EXPECT_GT(found, 0.02f);
-  EXPECT_EQ(found, FaceAreaRatio(engine.FaceDetection().Faces(), kSize, kSize));
+  EXPECT_EQ(found, FaceAreaRatio(engine->Internals().faces.Detector().Faces(), kSize, kSize));
   for (int k = 0; k < 62; ++k) {
     const bool measured = k == 1 || k == 16 || k == 31 || k == 61;
     EXPECT_EQ(ratios[k], measured ? found : 0.0f) << "record " << k;
@@ -92,15 +94,15 @@ TEST(FaceStage, IntervalChoosesTheFaceFrames) {
   const Case cases[] = {{1, {}}, {2, {1, 3, 5, 7, 9}}, {4, {1, 5, 9}}, {15, {1}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.interval);
-    CAnalysisEngine engine;
+    const auto engine = CAnalysisEngine::Create();
     AnalysisParams params;
     params.faceInterval = c.interval;
     params.faceHold = 0;
-    engine.SetParameters(params);
-    PrepareEngine(engine, kFourccRgb32);
-    engine.BeginSegment(0, 0);
-    for (int k = 0; k < 10; ++k) AnalyzeRaw(engine, face);
-    const std::vector<float> ratios = Ratios(engine);
+    engine->SetParameters(params);
+    PrepareEngine(*engine, kFourccRgb32);
+    engine->BeginSegment(0, 0);
+    for (int k = 0; k < 10; ++k) AnalyzeRaw(*engine, face);
+    const std::vector<float> ratios = Ratios(*engine);
     for (int k = 0; k < 10; ++k) EXPECT_EQ(ratios[k] > 0, c.faceFrames.count(k) == 1) << k;
   }
 }
@@ -108,24 +110,24 @@ TEST(FaceStage, IntervalChoosesTheFaceFrames) {
 TEST(FaceStage, ResetEndsTheHoldANewSegmentKeepsIt) {
   const std::vector<uint8_t> face = Rgb32(Portrait(), false);
   const std::vector<uint8_t> black(face.size(), 0);
-  CAnalysisEngine engine;
-  PrepareEngine(engine, kFourccRgb32);
-  engine.BeginSegment(0, 0);
-  AnalyzeRaw(engine, face);
-  AnalyzeRaw(engine, face);
-  const float found = Ratios(engine)[1];
+  const auto engine = CAnalysisEngine::Create();
+  PrepareEngine(*engine, kFourccRgb32);
+  engine->BeginSegment(0, 0);
+  AnalyzeRaw(*engine, face);
+  AnalyzeRaw(*engine, face);
+  const float found = Ratios(*engine)[1];
   ASSERT_GT(found, 0.0f);
 
-  engine.BeginSegment(0, 0);
-  AnalyzeRaw(engine, black);
-  AnalyzeRaw(engine, black);
-  EXPECT_EQ(Ratios(engine)[1], found) << "held across segments";
+  engine->BeginSegment(0, 0);
+  AnalyzeRaw(*engine, black);
+  AnalyzeRaw(*engine, black);
+  EXPECT_EQ(Ratios(*engine)[1], found) << "held across segments";
 
-  engine.Reset();
-  engine.BeginSegment(0, 0);
-  AnalyzeRaw(engine, black);
-  AnalyzeRaw(engine, black);
-  EXPECT_EQ(Ratios(engine)[1], 0.0f) << "held after a reset";
+  engine->Reset();
+  engine->BeginSegment(0, 0);
+  AnalyzeRaw(*engine, black);
+  AnalyzeRaw(*engine, black);
+  EXPECT_EQ(Ratios(*engine)[1], 0.0f) << "held after a reset";
 }
 
 TEST(FaceStage, PictureFormatsAndRowOrder) {
@@ -147,12 +149,12 @@ TEST(FaceStage, PictureFormatsAndRowOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CAnalysisEngine engine;
-    PrepareEngine(engine, c.fourcc, c.bottomUp);
-    engine.BeginSegment(0, 0);
-    AnalyzeRaw(engine, c.frame);
-    AnalyzeRaw(engine, c.frame);
-    EXPECT_EQ(Ratios(engine)[1] > 0.02f, c.faceFound);
+    const auto engine = CAnalysisEngine::Create();
+    PrepareEngine(*engine, c.fourcc, c.bottomUp);
+    engine->BeginSegment(0, 0);
+    AnalyzeRaw(*engine, c.frame);
+    AnalyzeRaw(*engine, c.frame);
+    EXPECT_EQ(Ratios(*engine)[1] > 0.02f, c.faceFound);
   }
 }
 
@@ -181,16 +183,33 @@ struct ScriptOutcome {
   int withFace = 0;  // records with a face area
 };
 
+// A picture format and the portrait in it.
+struct Format {
+  const char* name;
+  uint32_t fourcc;
+  bool bottomUp;
+  std::vector<uint8_t> face;
+};
+
+std::vector<Format> Formats() {
+  const cv::Mat portrait = Portrait();
+  return {{"RGB32", kFourccRgb32, false, Rgb32(portrait, false)},
+          {"RGB32 bottom-up", kFourccRgb32, true, Rgb32(portrait, true)},
+          {"YUY2", kFourccYuy2, false, Yuy2(portrait)}};
+}
+
 // Runs a script on an engine and returns the records of every segment at its end: S
 // begins a segment, E finishes it, R resets, F analyses a frame showing the portrait, b a
 // black one.
-ScriptOutcome RunScript(bool searchThread, const AnalysisParams& params, const std::string& script) {
-  const std::vector<uint8_t> face = Rgb32(Portrait(), false);
+ScriptOutcome RunScript(bool searchThread, const AnalysisParams& params, const std::string& script,
+                        const Format& format) {
+  const std::vector<uint8_t>& face = format.face;
   const std::vector<uint8_t> black(face.size(), 0);
-  CAnalysisEngine engine;
+  const std::unique_ptr<CAnalysisEngine> owner = CAnalysisEngine::Create();
+  CAnalysisEngine& engine = *owner;
   engine.SetFaceSearchThread(searchThread);
   engine.SetParameters(params);
-  PrepareEngine(engine, kFourccRgb32);
+  PrepareEngine(engine, format.fourcc, format.bottomUp);
   for (const char step : script) {
     switch (step) {
       case 'S': engine.BeginSegment(0, 10'000'000); break;
@@ -227,36 +246,57 @@ TEST(FaceStage, SearchOnItsThreadGivesTheRecordsOfASearchInPlace) {
       {"reset during a search", 3, 2, "SFFRSbbFFFFbE"},
       {"records read during a search", 4, 1, "SFFFFFFbbFF"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    AnalysisParams params;
-    params.faceInterval = c.interval;
-    params.faceHold = c.hold;
-    const ScriptOutcome inPlace = RunScript(false, params, c.script);
-    EXPECT_GT(inPlace.withFace, 0);
-    EXPECT_EQ(RunScript(true, params, c.script).records, inPlace.records);
+  // The thread writes the face image from its own copy of the frame, in each format.
+  for (const Format& format : Formats()) {
+    SCOPED_TRACE(format.name);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      AnalysisParams params;
+      params.faceInterval = c.interval;
+      params.faceHold = c.hold;
+      const ScriptOutcome inPlace = RunScript(false, params, c.script, format);
+      EXPECT_GT(inPlace.withFace, 0);
+      EXPECT_EQ(RunScript(true, params, c.script, format).records, inPlace.records);
+    }
+  }
+}
+
+// The intake lends the engine its frame only while AnalyzeFrame runs; the search, which
+// goes on after it, must not read the frame from there.
+TEST(FaceStage, SearchSeesTheFrameAsItWasAnalysed) {
+  for (const Format& format : Formats()) {
+    SCOPED_TRACE(format.name);
+    const auto engine = CAnalysisEngine::Create();
+    PrepareEngine(*engine, format.fourcc, format.bottomUp);
+    engine->BeginSegment(0, 0);
+    std::vector<uint8_t> lent = format.face;
+    engine->SetRawFrame(lent.data());
+    Feed(*engine, 80, 2);  // frame 1 is a face frame
+    std::fill(lent.begin(), lent.end(), 0);
+    engine->SetRawFrame(engine->RawFrameBuffer());
+    EXPECT_GT(Ratios(*engine)[1], 0.02f);
   }
 }
 
 TEST(FaceStage, EngineGoesAwayDuringASearch) {
-  CAnalysisEngine engine;
-  PrepareEngine(engine, kFourccRgb32);
-  engine.BeginSegment(0, 0);
+  const auto engine = CAnalysisEngine::Create();
+  PrepareEngine(*engine, kFourccRgb32);
+  engine->BeginSegment(0, 0);
   const std::vector<uint8_t> face = Rgb32(Portrait(), false);
-  AnalyzeRaw(engine, face);
-  AnalyzeRaw(engine, face);
+  AnalyzeRaw(*engine, face);
+  AnalyzeRaw(*engine, face);
 }
 
 TEST(FaceStage, FrameSizeMakesTheFaceImage) {
-  CAnalysisEngine engine;
-  EXPECT_EQ(engine.FaceDetection().ImageWidth(), 0);
-  EXPECT_EQ(engine.SetFrameSize(352, 288), 0);
-  EXPECT_EQ(engine.FaceDetection().ImageWidth(), 352);
-  EXPECT_EQ(engine.FaceDetection().ImageHeight(), 288);
+  const auto engine = CAnalysisEngine::Create();
+  EXPECT_EQ(engine->Internals().faces.Detector().ImageWidth(), 0);
+  EXPECT_EQ(engine->SetFrameSize(352, 288), 0);
+  EXPECT_EQ(engine->Internals().faces.Detector().ImageWidth(), 352);
+  EXPECT_EQ(engine->Internals().faces.Detector().ImageHeight(), 288);
 
-  CAnalysisEngine oversized;
-  EXPECT_EQ(oversized.SetFrameSize(40000, 40000), -1);
-  EXPECT_EQ(oversized.FaceDetection().ImageData(), nullptr);
+  const auto oversized = CAnalysisEngine::Create();
+  EXPECT_EQ(oversized->SetFrameSize(40000, 40000), -1);
+  EXPECT_EQ(oversized->Internals().faces.Detector().ImageData(), nullptr);
 }
 
 }  // namespace

@@ -76,25 +76,44 @@ TEST(MotionActivity, EstimatorConfiguredForTheWorkingSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-    CAnalysisEngine engine;
-    Prepare(engine, c.width, c.height);
-    const CMotionEstimator& e = engine.Estimator();
-    EXPECT_EQ(engine.PaddedMode(), c.padded);
-    EXPECT_EQ(e.paddedWidth, c.paddedWidth);
-    EXPECT_EQ(e.paddedHeight, c.paddedHeight);
+    const auto engine = CAnalysisEngine::Create();
+    ASSERT_TRUE(Prepare(*engine, c.width, c.height));
+    const MotionMeasurement& motion = engine->Internals().motion;
+    const CMotionEstimator& e = motion.Estimator();
+    const MotionSettings& s = e.Settings();
+    EXPECT_EQ(motion.PaddedMode(), c.padded);
+    EXPECT_EQ(s.paddedWidth, c.paddedWidth);
+    EXPECT_EQ(s.paddedHeight, c.paddedHeight);
+    EXPECT_EQ(s.width, c.width);
+    EXPECT_EQ(s.height, c.height);
     EXPECT_EQ(e.Geometry().offX, c.offX);
     EXPECT_EQ(e.Geometry().offY, c.offY);
-    EXPECT_EQ(e.Geometry().count, engine.Store().blockColumns * engine.Store().blockRows);
-    EXPECT_EQ(e.rangeMax, 127);
-    EXPECT_EQ(e.rangeMin, -127);
-    EXPECT_EQ(e.level, 4);
-    EXPECT_EQ(e.scanMode, c.scanMode);
-    EXPECT_EQ(e.kernelIndex, c.kernelIndex);
+    EXPECT_EQ(e.Geometry().count, engine->Store().blockColumns * engine->Store().blockRows);
+    EXPECT_EQ(s.rangeMax, 127);
+    EXPECT_EQ(s.rangeMin, -127);
+    EXPECT_EQ(s.level, 4);
+    EXPECT_FALSE(s.yield);
+    EXPECT_EQ(e.ScanMode(), c.scanMode);
+    EXPECT_EQ(e.KernelIndex(), c.kernelIndex);
     EXPECT_EQ(e.PictureStructure(), 0);
-    EXPECT_GE(e.cpuType, 0);
-    EXPECT_LE(e.cpuType, 5);
+    EXPECT_GE(s.cpuType, 0);
+    EXPECT_LE(s.cpuType, 5);
     EXPECT_NE(e.CostArray(0), nullptr);
   }
+}
+
+// Without its cost buffer the estimator would report no motion at all; the measurement
+// refuses to be prepared instead, and holds nothing.
+TEST(MotionActivity, NoCostBufferNoMeasurement) {
+  MotionMeasurement motion([](size_t) -> void* { return nullptr; });
+  EXPECT_FALSE(motion.Prepare(360, 240));
+  EXPECT_EQ(motion.Vectors(), nullptr);
+  EXPECT_FALSE(motion.PaddedMode());
+
+  MotionMeasurement working;
+  ASSERT_TRUE(working.Prepare(360, 240));
+  EXPECT_NE(working.Vectors(), nullptr);
+  EXPECT_NE(working.Estimator().CostArray(0), nullptr);
 }
 
 // Frames cut from real photographs at (left, top) of the working size.
@@ -125,26 +144,27 @@ TEST(MotionActivity, PaddedFramesFollowEveryFrameSoTheFrameAfterACutMatchesTheCu
   const PhotoFrames after("motorcycle_left.png", width, height);
   ASSERT_TRUE(before.Loaded());
   ASSERT_TRUE(after.Loaded());
-  CAnalysisEngine engine;
-  Prepare(engine, width, height);
-  ASSERT_TRUE(engine.PaddedMode());
-  engine.BeginSegment(0, 0);
-  before.Write(engine.CurrentGrey(), 40, 40);
-  engine.AnalyzeFrame();
-  before.Write(engine.CurrentGrey(), 40, 40);
-  engine.AnalyzeFrame();
-  after.Write(engine.CurrentGrey(), 40, 40);  // a cut: not estimated
-  engine.AnalyzeFrame();
-  after.Write(engine.CurrentGrey(), 40 + dx, 40 + dy);  // its blocks match the cut at (dx, dy)
-  engine.AnalyzeFrame();
+  const auto engine = CAnalysisEngine::Create();
+  ASSERT_TRUE(Prepare(*engine, width, height));
+  const MotionMeasurement& motion = engine->Internals().motion;
+  ASSERT_TRUE(motion.PaddedMode());
+  engine->BeginSegment(0, 0);
+  before.Write(engine->CurrentGrey(), 40, 40);
+  engine->AnalyzeFrame();
+  before.Write(engine->CurrentGrey(), 40, 40);
+  engine->AnalyzeFrame();
+  after.Write(engine->CurrentGrey(), 40, 40);  // a cut: not estimated
+  engine->AnalyzeFrame();
+  after.Write(engine->CurrentGrey(), 40 + dx, 40 + dy);  // its blocks match the cut at (dx, dy)
+  engine->AnalyzeFrame();
 
-  const AnalysisResult& segment = *engine.CurrentSegment();
+  const AnalysisResult& segment = *engine->CurrentSegment();
   ASSERT_EQ(segment.frameCount, 4);
   EXPECT_EQ(segment.frames[2].isCut, 1);
   EXPECT_EQ(segment.frames[3].isCut, 0);
   EXPECT_EQ(segment.frames[3].motionClass, kMotionUniform);
 
-  const CMotionEstimator& configured = engine.Estimator();
+  const CMotionEstimator& configured = motion.Estimator();
   const MotionGeometry& g = configured.Geometry();
   std::vector<uint8_t> grey(width * height), cut(g.stride * g.paddedHeight, 0),
       moved(g.stride * g.paddedHeight, 0);
@@ -157,11 +177,16 @@ TEST(MotionActivity, PaddedFramesFollowEveryFrameSoTheFrameAfterACutMatchesTheCu
   after.Write(grey.data(), 40 + dx, 40 + dy);
   centre(moved);
   CMotionEstimator reference;
-  reference.SetCpuType(configured.cpuType, false);
-  reference.SetFrameSize(g.stride, g.paddedHeight, width, height);
-  reference.SetSearchRange(127, -127, 0);
-  reference.SetLevel(4);
-  reference.Init();
+  MotionSettings settings;
+  settings.cpuType = configured.Settings().cpuType;
+  settings.paddedWidth = g.stride;
+  settings.paddedHeight = g.paddedHeight;
+  settings.width = width;
+  settings.height = height;
+  settings.rangeMax = 127;
+  settings.rangeMin = -127;
+  settings.level = 4;
+  reference.Init(settings);
   std::vector<MotionVector> expected(g.count);
   reference.inputs = {moved.data(), cut.data(), expected.data(), reference.CostArray(0),
                       reference.CostArray(1), {}};
@@ -170,7 +195,7 @@ TEST(MotionActivity, PaddedFramesFollowEveryFrameSoTheFrameAfterACutMatchesTheCu
 
   int32_t found = 0;
   for (int32_t mb = 0; mb < g.count; ++mb) {
-    const MotionVector v = engine.MotionVectors()[mb];
+    const MotionVector v = motion.Vectors()[mb];
     EXPECT_EQ(v.dx, expected[mb].dx) << mb;
     EXPECT_EQ(v.dy, expected[mb].dy) << mb;
     found += v.dx == dx && v.dy == dy;

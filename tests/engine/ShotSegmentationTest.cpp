@@ -32,18 +32,18 @@ TEST(CutTest, Verdicts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CAnalysisEngine engine;
-    Prepare(engine, 5, 4);
-    engine.BeginSegment(0, 0);
+    const auto engine = CAnalysisEngine::Create();
+    ASSERT_TRUE(Prepare(*engine, 5, 4));
+    engine->BeginSegment(0, 0);
     const std::vector<uint8_t> first = Stripes(false);
-    std::memcpy(engine.CurrentGrey(), first.data(), first.size());
-    engine.AnalyzeFrame();
+    std::memcpy(engine->CurrentGrey(), first.data(), first.size());
+    engine->AnalyzeFrame();
     std::vector<uint8_t> second = Stripes(c.inverted);
     for (int i = 0; i < c.movedToMidGrey; ++i) second[19 - i] = 128;
-    std::memcpy(engine.CurrentGrey(), second.data(), second.size());
-    engine.AnalyzeFrame();
+    std::memcpy(engine->CurrentGrey(), second.data(), second.size());
+    engine->AnalyzeFrame();
 
-    const FrameRecord& frame = engine.CurrentSegment()->frames[1];
+    const FrameRecord& frame = engine->CurrentSegment()->frames[1];
     EXPECT_EQ(frame.isCut, c.cut);
     EXPECT_EQ(frame.isUnstable, c.unstable);
   }
@@ -52,11 +52,12 @@ TEST(CutTest, Verdicts) {
 class Segmentation : public ::testing::Test {
  protected:
   void SetUp() override {
-    Prepare(engine, 16, 12);
+    ASSERT_TRUE(Prepare(engine, 16, 12));
     engine.BeginSegment(0, 10'000'000);
   }
   const AnalysisResult& Segment() { return *engine.CurrentSegment(); }
-  CAnalysisEngine engine;
+  const std::unique_ptr<CAnalysisEngine> owner = CAnalysisEngine::Create();
+  CAnalysisEngine& engine = *owner;
 };
 
 TEST_F(Segmentation, SteadySequenceIsOneShotClosedByFinish) {
@@ -104,28 +105,18 @@ TEST_F(Segmentation, FlashFoldsIntoTheShotAndTheNextShotJoinsIt) {
   EXPECT_EQ(Shots(Segment()), (Bounds{{0, 59, false}, {60, 64, false}}));
 }
 
-TEST_F(Segmentation, FreshCutZeroesTheMotionOfItsFrame) {
-  Feed(engine, 50, 3);
-  std::memset(engine.CurrentGrey(), 200, 16 * 12);
-  FrameRecord r;
-  r.motionSum = r.motionSumRaw = r.netMotion = 9;
-  r.motionClass = kMotionScattered;
-  engine.ShotStep(r);
-  EXPECT_EQ(r.isCut, 1);
-  EXPECT_EQ(r.motionSum, 0);
-  EXPECT_EQ(r.motionSumRaw, 0);
-  EXPECT_EQ(r.netMotion, 0);
-  EXPECT_EQ(r.motionClass, kMotionNone);
-}
-
-// Shot closing on hand-made records of the current segment.
-class Closing : public Segmentation {
+// The segmenter on its own, on hand-made records of a segment.
+class Segmenter : public ::testing::Test {
  protected:
+  void BeginSegment() {
+    segment = store.AddSegment(0, 0);
+    shots.Clear();
+  }
   void AddFrames(std::initializer_list<int32_t> lumas) {
     for (int32_t luma : lumas) {
       FrameRecord frame;
       frame.meanLuma = luma;
-      engine.CurrentSegment()->AddFrame(frame);
+      segment->AddFrame(frame);
     }
   }
   void AddFrames(int count) {
@@ -135,13 +126,53 @@ class Closing : public Segmentation {
     ShotRecord shot;
     shot.firstFrame = first;
     shot.lastFrame = last;
-    engine.CloseShot(shot);
+    shots.CloseShot(*segment, shot);
   }
+  const AnalysisResult& Segment() { return *segment; }
+
+  AnalysisParams params;
+  ShotSegmenter shots{params};
+  ResultStore store;
+  AnalysisResult* segment = store.AddSegment(0, 0);
 };
 
-TEST_F(Closing, FirstFrameTakesTheMotionOfItsSuccessor) {
+// Every frame's motion is measured but that of the first frame of a new shot, which the
+// step zeroes; a cut right after a cut continues a transition.
+TEST_F(Segmenter, StepMeasuresMotionButAtAFreshCut) {
+  struct Case {
+    const char* name;
+    bool previousCut;
+    bool cut;
+    bool measured;
+  };
+  const Case cases[] = {
+      {"no cut", false, false, true},
+      {"fresh cut", false, true, false},
+      {"cut after a cut", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BeginSegment();
+    AddFrames(3);
+    FrameRecord previous;
+    previous.isCut = c.previousCut;
+    segment->AddFrame(previous);
+    FrameRecord r;
+    r.motionSum = r.motionSumRaw = r.netMotion = 9;
+    r.motionClass = kMotionScattered;
+    EXPECT_EQ(shots.Step(*segment, r, c.cut), c.measured);
+    EXPECT_EQ(r.isCut, c.cut);
+    const int32_t motion = c.measured ? 9 : 0;
+    EXPECT_EQ(r.motionSum, motion);
+    EXPECT_EQ(r.motionSumRaw, motion);
+    EXPECT_EQ(r.netMotion, motion);
+    EXPECT_EQ(r.motionClass, c.measured ? kMotionScattered : kMotionNone);
+  }
+}
+
+TEST_F(Segmenter, FirstFrameTakesTheMotionOfItsSuccessor) {
   AddFrames(6);
-  FrameRecord& second = engine.CurrentSegment()->frames[1];
+  FrameRecord& second = segment->frames[1];
   second.motionSum = 7;
   second.motionSumRaw = 8;
   second.netMotion = 3;
@@ -157,7 +188,7 @@ TEST_F(Closing, FirstFrameTakesTheMotionOfItsSuccessor) {
   EXPECT_EQ(Segment().frames[5].motionSum, 0);
 }
 
-TEST_F(Closing, FlashTest) {
+TEST_F(Segmenter, FlashTest) {
   struct Case {
     const char* name;
     int32_t before, flash, after;
@@ -172,7 +203,7 @@ TEST_F(Closing, FlashTest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    engine.BeginSegment(0, 0);
+    BeginSegment();
     AddFrames(4);
     AddFrames({c.before, c.flash, c.after});
     Close(0, 4);
@@ -183,7 +214,7 @@ TEST_F(Closing, FlashTest) {
   }
 }
 
-TEST_F(Closing, ShortShotsMergeIntoThePrecedingLongShot) {
+TEST_F(Segmenter, ShortShotsMergeIntoThePrecedingLongShot) {
   struct Case {
     const char* name;
     std::vector<int> lengths;  // the last one closes and may trigger the merge
@@ -198,7 +229,7 @@ TEST_F(Closing, ShortShotsMergeIntoThePrecedingLongShot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    engine.BeginSegment(0, 0);
+    BeginSegment();
     int32_t first = 0;
     for (int length : c.lengths) {
       AddFrames(length);
@@ -216,7 +247,7 @@ TEST_F(Closing, ShortShotsMergeIntoThePrecedingLongShot) {
   }
 }
 
-TEST_F(Closing, MergedFlashesAreRebasedToTheReceivingShot) {
+TEST_F(Segmenter, MergedFlashesAreRebasedToTheReceivingShot) {
   AddFrames(40);
   Close(0, 39);
   AddFrames({100, 100, 150, 100, 100});  // 40..44, flash at 42

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +46,36 @@ TEST(ConvertYuy2ToFaceImage, MacropixelValues) {
       EXPECT_EQ(p[2], expected[x].r) << int(c.y0) << " " << int(c.u) << " pixel " << x;
     }
   }
+}
+
+// Every luminance with every chroma pair against the conversion written out in 8-bit fixed
+// point, each pixel rounded towards minus infinity and clamped on its own.
+TEST(ConvertYuy2ToFaceImage, EveryValueMatchesTheFixedPointFormula) {
+  const auto clamp = [](int value) { return value < 0 ? 0 : value > 255 ? 255 : value; };
+  std::vector<uint8_t> frame(4 * 256);
+  Image image(2 * 256, 1);
+  int mismatches = 0;
+  for (int u = 0; u < 256; ++u) {
+    for (int v = 0; v < 256; ++v) {
+      // 256 macropixels, one per luminance: Y0 = y, Y1 = 255 - y.
+      for (int y = 0; y < 256; ++y) {
+        const uint8_t pair[] = {uint8_t(y), uint8_t(u), uint8_t(255 - y), uint8_t(v)};
+        std::copy(pair, pair + 4, &frame[4 * y]);
+      }
+      ConvertYuy2ToFaceImage(frame.data(), image.Data(), image.step, 2 * 256, 1);
+      for (int x = 0; x < 2 * 256; ++x) {
+        const int luma = x % 2 == 0 ? x / 2 : 255 - x / 2;
+        const int cu = u - 128;
+        const int cv = v - 128;
+        const uint8_t* p = image.Pixel(x, 0);
+        const bool same = p[0] == clamp((256 * luma + 454 * cu) >> 8) &&
+                          p[1] == clamp((256 * luma - 88 * cu - 183 * cv) >> 8) &&
+                          p[2] == clamp((256 * luma + 359 * cv) >> 8);
+        if (!same && ++mismatches <= 5) ADD_FAILURE() << "Y " << luma << " U " << u << " V " << v;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(ConvertYuy2ToFaceImage, RowsInOrderAndOddLastColumnUntouched) {

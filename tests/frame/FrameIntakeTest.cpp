@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -54,7 +55,7 @@ class IntakeTest : public ::testing::Test {
   void Prepare(uint32_t fourcc, int width, int height) {
     engine.SetPixelFormat(fourcc);
     engine.SetFrameSize(width, height);
-    engine.Prepare();
+    ASSERT_TRUE(engine.Prepare());
     engine.BeginSegment(0, 10'000'000);
   }
 
@@ -66,7 +67,8 @@ class IntakeTest : public ::testing::Test {
     return s;
   }
 
-  CAnalysisEngine engine;
+  const std::unique_ptr<CAnalysisEngine> owner = CAnalysisEngine::Create();
+  CAnalysisEngine& engine = *owner;
   FrameIntake intake;
   REFERENCE_TIME lastStart = -1;
   REFERENCE_TIME lastStop = -1;

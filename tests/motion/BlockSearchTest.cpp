@@ -38,12 +38,14 @@ struct Grid {
 
   Grid(int32_t columns, int32_t rows, int32_t level, int32_t structure = 0)
       : columns(columns) {
-    estimator.SetFrameSize(16 * columns, 16 * rows, 16 * columns, 16 * rows);
-    estimator.SetSearchRange(127, -127, 0);
-    estimator.SetLevel(level);
-    CMotionEstimator::SetPictureStructure(structure);
-    estimator.Init();
-    CMotionEstimator::SetPictureStructure(0);
+    MotionSettings s;
+    s.paddedWidth = s.width = 16 * columns;
+    s.paddedHeight = s.height = 16 * rows;
+    s.rangeMax = 127;
+    s.rangeMin = -127;
+    s.level = level;
+    s.pictureStructure = structure;
+    estimator.Init(s);
     estimator.UseFrameKernel({ScriptedKernel, 0});
     frame.assign(256 * columns * rows, 0);
     vectors.assign(columns * rows, MotionVector{0, 0});
@@ -185,8 +187,10 @@ TEST(PredictiveDiamondSearch, FieldPicturesKeepCandidatesWithin63RowsVertically)
 
 TEST(PredictiveDiamondSearch, ARangeWithoutNegativeReachDoesNotSearch) {
   Grid g(6, 4, 4);
-  g.estimator.SetSearchRange(15, 0, 0);
-  g.estimator.Init();
+  MotionSettings s = g.estimator.Settings();
+  s.rangeMax = 15;
+  s.rangeMin = 0;
+  g.estimator.Init(s);
   g.estimator.UseFrameKernel({ScriptedKernel, 0});
   g.estimator.BindInputs();
   gScript = [](int32_t dx, int32_t dy) { return dx == 0 && dy == 0 ? 50000u : 0u; };
@@ -284,8 +288,9 @@ TEST(ScanLoops, IdenticalFramesCostOneCallPerMacroblockInScanOrder) {
     SCOPED_TRACE(c.name);
     for (bool yield : {false, true}) {
       Grid g(3, 3, c.level);
-      g.estimator.SetYield(yield);
-      g.estimator.Init();
+      MotionSettings s = g.estimator.Settings();
+      s.yield = yield;
+      g.estimator.Init(s);
       g.estimator.UseFrameKernel({ScriptedKernel, 0});
       std::fill(g.vectors.begin(), g.vectors.end(), MotionVector{7, 7});
       std::fill(g.best.begin(), g.best.end(), 55);
@@ -330,9 +335,11 @@ TEST(ScanLoops, CheckerboardSkipsStillLatticeBlocksOnlyWhenAskedThroughCostArray
 TEST(ScanLoops, PartsOfThePictureOutsideTheMacroblockRangeAreNotWritten) {
   // 64 x 64 buffer around a 32 x 32 picture: offsets 16, macroblocks 1..2 only.
   CMotionEstimator e;
-  e.SetFrameSize(64, 64, 32, 32);
-  e.SetLevel(4);
-  e.Init();
+  MotionSettings s;
+  s.paddedWidth = s.paddedHeight = 64;
+  s.width = s.height = 32;
+  s.level = 4;
+  e.Init(s);
   e.UseFrameKernel({ScriptedKernel, 0});
   std::vector<uint8_t> frame(64 * 64);
   std::vector<MotionVector> vectors(16, MotionVector{7, 7});
@@ -359,9 +366,10 @@ TEST(Estimators, TwoEstimatorsKeepTheirOwnKernelStates) {
     MotionVector vector{};
     uint32_t best = 0, zero = 0;
     Single() {
-      e.SetFrameSize(16, 16, 16, 16);
-      e.SetLevel(0);  // SadPde64
-      e.Init();
+      MotionSettings s;
+      s.paddedWidth = s.paddedHeight = s.width = s.height = 16;
+      s.level = 0;  // SadPde64
+      e.Init(s);
       e.inputs = {current.data(), reference.data(), &vector, &best, &zero, {}};
     }
     uint32_t RunAgainst(uint8_t value) {

@@ -6,29 +6,39 @@
 
 namespace {
 
+MotionSettings Frames(int32_t paddedWidth, int32_t paddedHeight, int32_t width, int32_t height) {
+  MotionSettings s;
+  s.paddedWidth = paddedWidth;
+  s.paddedHeight = paddedHeight;
+  s.width = width;
+  s.height = height;
+  return s;
+}
+
 struct Configured {
   CMotionEstimator estimator;
   Configured(int32_t paddedWidth, int32_t paddedHeight, int32_t width, int32_t height,
              int32_t level = 4, int32_t structure = 0) {
-    estimator.SetFrameSize(paddedWidth, paddedHeight, width, height);
-    estimator.SetSearchRange(127, -127, 0);
-    estimator.SetLevel(level);
-    CMotionEstimator::SetPictureStructure(structure);
-    estimator.Init();
-    CMotionEstimator::SetPictureStructure(0);
+    MotionSettings s = Frames(paddedWidth, paddedHeight, width, height);
+    s.rangeMax = 127;
+    s.rangeMin = -127;
+    s.level = level;
+    s.pictureStructure = structure;
+    estimator.Init(s);
   }
 };
 
 TEST(EstimatorInit, ConstructorValues) {
   CMotionEstimator e;
-  EXPECT_EQ(e.rangeMax, 15);
-  EXPECT_EQ(e.rangeMin, -16);
-  EXPECT_EQ(e.kernelIndex, 3);
-  EXPECT_EQ(e.searchMethod, 1);
-  EXPECT_EQ(e.scanMode, 1);
-  EXPECT_EQ(e.level, 1);
-  EXPECT_EQ(e.cpuType, 0);
-  EXPECT_FALSE(e.yield);
+  const MotionSettings& s = e.Settings();
+  EXPECT_EQ(s.rangeMax, 15);
+  EXPECT_EQ(s.rangeMin, -16);
+  EXPECT_EQ(s.level, 1);
+  EXPECT_EQ(s.cpuType, 0);
+  EXPECT_EQ(s.pictureStructure, 0);
+  EXPECT_FALSE(s.yield);
+  EXPECT_EQ(e.KernelIndex(), 3);
+  EXPECT_EQ(e.ScanMode(), 1);
   EXPECT_EQ(e.SkipThreshold(), 2048u);
   EXPECT_EQ(e.FillThreshold(), 1024u);
 }
@@ -50,9 +60,8 @@ TEST(EstimatorInit, LevelTablesBySizeAndLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " level " << c.level);
     Configured e((c.width + 15) & ~15, (c.height + 15) & ~15, c.width, c.height, c.level);
-    EXPECT_EQ(e.estimator.kernelIndex, c.kernelIndex);
-    EXPECT_EQ(e.estimator.scanMode, c.scanMode);
-    EXPECT_EQ(e.estimator.searchMethod, 1);
+    EXPECT_EQ(e.estimator.KernelIndex(), c.kernelIndex);
+    EXPECT_EQ(e.estimator.ScanMode(), c.scanMode);
     EXPECT_EQ(e.estimator.SkipThreshold(), c.skip);
     EXPECT_EQ(e.estimator.FillThreshold(), c.fill);
     EXPECT_EQ(e.estimator.FrameKernel().fn, MotionKernelSetFor(0).frame[c.kernelIndex].fn);
@@ -66,10 +75,10 @@ TEST(EstimatorInit, CheckerboardThresholdsByLevelAndKeptByRasterLevels) {
   const uint32_t expected[8][2] = {{2048, 1024}, {2048, 1024}, {2048, 1024}, {2048, 512},
                                    {1024, 512},  {1024, 512},  {1024, 512},  {1024, 512}};
   CMotionEstimator e;
-  e.SetFrameSize(480, 368, 480, 360);
+  MotionSettings s = Frames(480, 368, 480, 360);
   for (int32_t level = 0; level < 8; ++level) {
-    e.SetLevel(level);
-    e.Init();
+    s.level = level;
+    e.Init(s);
     EXPECT_EQ(e.SkipThreshold(), expected[level][0]) << level;
     EXPECT_EQ(e.FillThreshold(), expected[level][1]) << level;
   }
@@ -126,15 +135,15 @@ TEST(EstimatorInit, RangesAndSearchSetupByStructureAndScan) {
   }
 }
 
-TEST(EstimatorInit, PictureStructureIsTakenByInitOnly) {
-  CMotionEstimator e;
-  e.SetFrameSize(64, 64, 64, 64);
-  CMotionEstimator::SetPictureStructure(2);
-  e.Init();
-  CMotionEstimator::SetPictureStructure(0);
-  EXPECT_EQ(e.PictureStructure(), 2);
-  e.Init();
-  EXPECT_EQ(e.PictureStructure(), 0);
+TEST(EstimatorInit, EachEstimatorKeepsItsOwnPictureStructure) {
+  Configured field(64, 64, 64, 64, 4, 2);
+  Configured frame(64, 64, 64, 64, 4, 0);
+  EXPECT_EQ(field.estimator.PictureStructure(), 2);
+  EXPECT_EQ(field.estimator.Ranges().maxY, 63);
+  EXPECT_EQ(field.estimator.Setup().thresholdLow, 256u);
+  EXPECT_EQ(frame.estimator.PictureStructure(), 0);
+  EXPECT_EQ(frame.estimator.Ranges().maxY, 127);
+  EXPECT_EQ(frame.estimator.Setup().thresholdLow, 512u);
 }
 
 TEST(EstimatorCostBuffer, InitAgainKeepsTheBufferAndItsContents) {
@@ -145,23 +154,25 @@ TEST(EstimatorCostBuffer, InitAgainKeepsTheBufferAndItsContents) {
     EXPECT_EQ(e.estimator.CostArray(i), first + i * 12);
   for (int32_t i = 0; i < 12 * 8; ++i) EXPECT_EQ(first[i], 0u);
   first[5] = 77;
-  e.estimator.SetLevel(0);
-  e.estimator.SetFrameSize(32, 32, 32, 32);
-  e.estimator.Init();
+  MotionSettings smaller = e.estimator.Settings();
+  smaller.paddedWidth = smaller.paddedHeight = smaller.width = smaller.height = 32;
+  smaller.level = 0;
+  e.estimator.Init(smaller);
   EXPECT_EQ(e.estimator.CostArray(0), first);
   EXPECT_EQ(e.estimator.CostArray(0)[5], 77u);
-  EXPECT_EQ(e.estimator.runCount, 0);
+  EXPECT_EQ(e.estimator.RunCount(), 0);
   e.estimator.Free();
   EXPECT_EQ(e.estimator.CostArray(0), nullptr);
-  e.estimator.Init();
+  e.estimator.Init(smaller);
   ASSERT_NE(e.estimator.CostArray(0), nullptr);
   EXPECT_EQ(e.estimator.CostArray(0)[5], 0u);
 }
 
 TEST(EstimatorCostBuffer, ALargerGridGetsABufferItsArraysFitIn) {
   Configured e(32, 32, 32, 32);
-  e.estimator.SetFrameSize(64, 64, 64, 64);
-  e.estimator.Init();
+  MotionSettings larger = e.estimator.Settings();
+  larger.paddedWidth = larger.paddedHeight = larger.width = larger.height = 64;
+  e.estimator.Init(larger);
   uint32_t* base = e.estimator.CostArray(0);
   ASSERT_NE(base, nullptr);
   EXPECT_EQ(e.estimator.CostArray(7), base + 7 * 16);
@@ -171,8 +182,7 @@ TEST(EstimatorCostBuffer, ALargerGridGetsABufferItsArraysFitIn) {
 
 TEST(EstimatorCostBuffer, AFailedAllocationGivesZeroVectors) {
   CMotionEstimator e([](size_t) -> void* { return nullptr; });
-  e.SetFrameSize(64, 48, 64, 48);
-  e.Init();
+  e.Init(Frames(64, 48, 64, 48));
   EXPECT_EQ(e.CostArray(0), nullptr);
   std::vector<uint8_t> current(64 * 48, 10), previous(64 * 48, 200);
   std::vector<MotionVector> vectors(12, MotionVector{5, 5});
@@ -182,7 +192,7 @@ TEST(EstimatorCostBuffer, AFailedAllocationGivesZeroVectors) {
   e.inputs.bestCost = e.CostArray(0);
   e.inputs.zeroCost = e.CostArray(1);
   e.Run();
-  EXPECT_EQ(e.runCount, 1);
+  EXPECT_EQ(e.RunCount(), 1);
   for (const MotionVector& v : vectors) {
     EXPECT_EQ(v.dx, 0);
     EXPECT_EQ(v.dy, 0);

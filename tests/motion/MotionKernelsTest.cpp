@@ -603,11 +603,9 @@ TEST(MotionKernelSets, RunLeavesFloatingPointUsableForEveryType) {
     for (int32_t type = CpuTypePlain; type <= CpuTypeSse2; ++type) {
       if (!Runs(type)) continue;
       CMotionEstimator estimator;
-      estimator.SetCpuType(type, false);
-      estimator.SetFrameSize(size.width, size.height, size.width, size.height);
-      estimator.SetSearchRange(127, -127, 0);
-      estimator.SetLevel(size.level);
-      estimator.Init();
+      estimator.Init({.paddedWidth = size.width, .paddedHeight = size.height, .width = size.width,
+                      .height = size.height, .rangeMax = 127, .rangeMin = -127, .cpuType = type,
+                      .level = size.level});
       std::vector<MotionVector> vectors(static_cast<size_t>(estimator.Geometry().count));
       estimator.inputs.current = current.data();
       estimator.inputs.reference = reference.data();

@@ -1,7 +1,6 @@
-// Cutting the current segment into shots while frames stream in.
-#include <utility>
+#include "engine/ShotSegmenter.h"
 
-#include "engine/AnalysisEngine.h"
+#include <utility>
 
 namespace {
 
@@ -24,34 +23,40 @@ void ExtendShot(ShotRecord& shot, int32_t lastFrame) noexcept {
 
 }  // namespace
 
-bool CAnalysisEngine::CutTest(const uint8_t* current, const uint8_t* previous) noexcept {
-  if (!cutDetector_.PixelDifference(current, previous)) {
+void ShotSegmenter::Clear() noexcept {
+  shotStart_ = 0;
+  inTransition_ = false;
+  lastUnstable_ = false;
+  flashContinues_ = false;
+  mergeFloor_ = 0;
+}
+
+bool ShotSegmenter::CutTest(CutDetector& detector, const uint8_t* current,
+                            const uint8_t* previous) noexcept {
+  if (!detector.PixelDifference(current, previous)) {
     lastUnstable_ = false;
     return false;
   }
   // The picture changed strongly; without a matching change of its histogram it is taken
   // for an unstable picture, not a new one.
-  cutDetector_.HistogramDifference(current, previous);
-  lastUnstable_ = cutDetector_.Measure() < kHistogramThreshold;
+  detector.HistogramDifference(current, previous);
+  lastUnstable_ = detector.Measure() < kHistogramThreshold;
   return !lastUnstable_;
 }
 
-void CAnalysisEngine::ShotStep(FrameRecord& r) noexcept {
-  const int32_t k = segment_->frameCount;
-  const bool cut = halfMode_ ? CutTest(halfCurrent_, halfPrevious_) : CutTest(currentGrey_, previousGrey_);
+bool ShotSegmenter::Step(AnalysisResult& segment, FrameRecord& r, bool cut) noexcept {
+  const int32_t k = segment.frameCount;
 
   if (cut) {
     r.isCut = 1;
-    if (k >= 1 && segment_->frames[k - 1].isCut) {
+    if (k >= 1 && segment.frames[k - 1].isCut) {
       inTransition_ = true;
-      EstimateMotion();
-      ClassifyMotion(r);
-      return;
+      return true;
     }
     ShotRecord closed;
     closed.firstFrame = shotStart_;
     closed.lastFrame = k - 1;
-    CloseShot(std::move(closed));
+    CloseShot(segment, std::move(closed));
     shotStart_ = k;
     // The first frame of a shot has no motion of its own; the shot takes its successor's
     // when it closes.
@@ -59,7 +64,7 @@ void CAnalysisEngine::ShotStep(FrameRecord& r) noexcept {
     r.motionSumRaw = 0;
     r.netMotion = 0;
     r.motionClass = kMotionNone;
-    return;
+    return false;
   }
 
   if (inTransition_) {
@@ -67,17 +72,23 @@ void CAnalysisEngine::ShotStep(FrameRecord& r) noexcept {
     transition.firstFrame = shotStart_;
     transition.lastFrame = k - 1;
     transition.isTransition = 1;
-    CloseShot(std::move(transition));
-    for (int32_t i = shotStart_; i < k; ++i) segment_->frames[i].isUnstable = 1;
+    CloseShot(segment, std::move(transition));
+    for (int32_t i = shotStart_; i < k; ++i) segment.frames[i].isUnstable = 1;
     inTransition_ = false;
     shotStart_ = k;
   }
-  EstimateMotion();
-  ClassifyMotion(r);
+  return true;
 }
 
-void CAnalysisEngine::CloseShot(ShotRecord s) noexcept {
-  AnalysisResult& segment = *segment_;
+void ShotSegmenter::CloseLastShot(AnalysisResult& segment) noexcept {
+  ShotRecord last;
+  last.firstFrame = shotStart_;
+  last.lastFrame = segment.frameCount - 1;
+  CloseShot(segment, std::move(last));
+  shotStart_ = 0;
+}
+
+void ShotSegmenter::CloseShot(AnalysisResult& segment, ShotRecord s) noexcept {
   s.frameCount = s.lastFrame - s.firstFrame + 1;
   const int32_t length = s.frameCount;
 
@@ -87,7 +98,7 @@ void CAnalysisEngine::CloseShot(ShotRecord s) noexcept {
       // The shot a flash interrupted goes on.
       ExtendShot(last, s.lastFrame);
       flashContinues_ = false;
-      MergeShortShots();
+      MergeShortShots(segment);
       return;
     }
     if (length == 2 && s.firstFrame != 0 && IsFlash(segment, s.firstFrame, params_.flashRatio)) {
@@ -96,7 +107,7 @@ void CAnalysisEngine::CloseShot(ShotRecord s) noexcept {
       flashContinues_ = true;
       return;
     }
-    if (length >= params_.minShotLength) MergeShortShots();
+    if (length >= params_.minShotLength) MergeShortShots(segment);
   }
 
   const int32_t first = s.firstFrame;
@@ -111,8 +122,7 @@ void CAnalysisEngine::CloseShot(ShotRecord s) noexcept {
   }
 }
 
-void CAnalysisEngine::MergeShortShots() noexcept {
-  AnalysisResult& segment = *segment_;
+void ShotSegmenter::MergeShortShots(AnalysisResult& segment) noexcept {
   const int32_t minLength = params_.minShotLength;
   const int32_t n = segment.shotCount;
   const int32_t lo = mergeFloor_;
