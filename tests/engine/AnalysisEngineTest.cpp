@@ -2,31 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "EngineTestSupport.h"
-
-namespace {
-
-// The size of the next working-buffer allocation to refuse; 0 refuses none.
-std::size_t refusedAllocation = 0;
-
-}  // namespace
-
-// The engine takes its buffers with the nothrow array form; refusing one of them shows
-// what the engine does without it.
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (size == refusedAllocation) {
-    refusedAllocation = 0;
-    return nullptr;
-  }
-  try {
-    return ::operator new[](size);
-  } catch (...) {
-    return nullptr;
-  }
-}
+#include "RefusedAllocation.h"
 
 namespace {
 
@@ -102,9 +81,9 @@ TEST(EngineFrames, IgnoredWithoutSegmentOrBuffers) {
   // 18 x 12 needs padded copies of 32 x 16 bytes for the motion estimator. Without them
   // the engine holds no buffer it could hand out, and a later Prepare may try again.
   const auto unpadded = CAnalysisEngine::Create();
-  refusedAllocation = 32 * 16;
+  RefuseNextAllocation(32 * 16);
   EXPECT_FALSE(Prepare(*unpadded, 18, 12));
-  refusedAllocation = 0;
+  RefuseNextAllocation(0);
   EXPECT_FALSE(unpadded->Prepared());
   ASSERT_EQ(unpadded->CurrentGrey(), nullptr);
   EXPECT_EQ(unpadded->RawFrame(), nullptr);

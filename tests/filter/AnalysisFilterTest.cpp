@@ -9,6 +9,7 @@
 #include "filter/ClassIds.h"
 #include "filter/base/MediaType.h"
 #include "platform/Platform.h"
+#include "tests/engine/RefusedAllocation.h"
 
 namespace {
 
@@ -169,6 +170,24 @@ TEST(AnalysisFilter, OnceSizedTakesOnlyPicturesOfTheSameWorkingSizeAndFormat) {
     const CMediaType input(c.input.type);
     EXPECT_EQ(graph.filter->CheckInputType(&input), c.expected) << c.what;
   }
+}
+
+// Without its working buffers the engine could analyse no sample of the connection, so the
+// connection fails; the next attempt tries again.
+TEST(AnalysisFilter, InputConnectionFailsWithoutTheEnginesBuffers) {
+  Graph graph(Yuy2(64, 48).type);
+  RefuseNextAllocation(64 * 48);  // a grey buffer
+  EXPECT_EQ(graph.ConnectInput(), E_OUTOFMEMORY);
+  EXPECT_FALSE(graph.filter->InputPin()->IsConnected());
+
+  ASSERT_EQ(graph.ConnectInput(), S_OK);
+  ASSERT_EQ(graph.ConnectOutput(), S_OK);
+  graph.control->BeginSegment(0, 400'000);
+  ASSERT_EQ(graph.Run(), S_OK);
+  ASSERT_EQ(graph.source->Push(std::vector<uint8_t>(64 * 48 * 2, 16), 48, 100, 200), S_OK);
+  AnalysisResult* segment = nullptr;
+  graph.control->GetResult(&segment);
+  EXPECT_EQ(segment->frameCount, 1);
 }
 
 TEST(AnalysisFilter, AnswersItsInterfacesWithOnePositionPassThrough) {
