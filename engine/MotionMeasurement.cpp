@@ -15,21 +15,21 @@ bool MotionMeasurement::Prepare(int32_t width, int32_t height) noexcept {
   blockCount_ = int64_t{paddedWidth / 16} * (paddedHeight / 16);
   vectors_.reset(new (std::nothrow) MotionVector[static_cast<std::size_t>(blockCount_)]());
 
-  MotionSettings settings;
-  settings.cpuType = ChooseCpuType();
+  const int32_t cpuType = ChooseCpuType();
   paddedMode_ = width % 16 != 0 || height % 16 != 0;
   const bool padded =
       !paddedMode_ || padded_.Allocate(static_cast<std::size_t>(paddedWidth) * paddedHeight);
-  settings.paddedWidth = paddedWidth;
-  settings.paddedHeight = paddedHeight;
-  settings.width = width;
-  settings.height = height;
-  settings.rangeMax = 127;
-  settings.rangeMin = -127;
-  settings.level = 4;
-  settings.yield = false;
-  settings.pictureStructure = 0;  // frames, not fields
-  estimator_.Init(settings);
+  // Frames, not fields, searched up to 127 pixels each way at level 4.
+  estimator_.Init({.paddedWidth = paddedWidth,
+                   .paddedHeight = paddedHeight,
+                   .width = width,
+                   .height = height,
+                   .rangeMax = 127,
+                   .rangeMin = -127,
+                   .cpuType = cpuType,
+                   .level = 4,
+                   .pictureStructure = 0,
+                   .yield = false});
 
   // Without its cost buffer the estimator would report no motion for every frame.
   if (!vectors_ || !padded || estimator_.CostArray(0) == nullptr) {

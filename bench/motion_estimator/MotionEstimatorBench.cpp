@@ -59,16 +59,9 @@ void RunEstimator(benchmark::State& state, int32_t width, int32_t height,
   }
 
   CMotionEstimator estimator;
-  MotionSettings settings;
-  settings.paddedWidth = paddedWidth;
-  settings.paddedHeight = paddedHeight;
-  settings.width = width;
-  settings.height = height;
-  settings.rangeMax = 127;
-  settings.rangeMin = -127;
-  settings.cpuType = cpuType;
-  settings.level = 4;
-  estimator.Init(settings);
+  estimator.Init({.paddedWidth = paddedWidth, .paddedHeight = paddedHeight, .width = width,
+                  .height = height, .rangeMax = 127, .rangeMin = -127, .cpuType = cpuType,
+                  .level = 4});
   if (estimator.KernelIndex() != expectedKernel || estimator.ScanMode() != expectedScan) {
     state.SkipWithError("the level table chose another kernel or scan");
     return;

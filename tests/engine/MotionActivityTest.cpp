@@ -177,16 +177,7 @@ TEST(MotionActivity, PaddedFramesFollowEveryFrameSoTheFrameAfterACutMatchesTheCu
   after.Write(grey.data(), 40 + dx, 40 + dy);
   centre(moved);
   CMotionEstimator reference;
-  MotionSettings settings;
-  settings.cpuType = configured.Settings().cpuType;
-  settings.paddedWidth = g.stride;
-  settings.paddedHeight = g.paddedHeight;
-  settings.width = width;
-  settings.height = height;
-  settings.rangeMax = 127;
-  settings.rangeMin = -127;
-  settings.level = 4;
-  reference.Init(settings);
+  reference.Init(configured.Settings());
   std::vector<MotionVector> expected(g.count);
   reference.inputs = {moved.data(), cut.data(), expected.data(), reference.CostArray(0),
                       reference.CostArray(1), {}};
