@@ -137,7 +137,7 @@ TEST_F(GoldenOutputs, EveryOutputIsByteForByteWhatItWas) {
     for (const char* output : kOutputs) {
       const std::string name = std::string(c.name) + "." + output;
       now[name] = Sha256(*folder_ / name);
-      if (update || golden.count(name) != 0 && golden.at(name) == now[name]) continue;
+      if (update || (golden.count(name) != 0 && golden.at(name) == now[name])) continue;
       ADD_FAILURE() << name << " differs from its recorded checksum";
       if (!mismatch) fs::remove_all(kept), fs::create_directories(kept);
       mismatch = true;
