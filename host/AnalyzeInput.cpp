@@ -158,7 +158,7 @@ int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
     if (StopRequested()) return kExitInterrupted;
     CFfmpegSourcePin* pin = graph.Source()->OutputPin();
     if (pin->SeekFailed()) return Fail(kExitInput, input, "cannot seek to the range asked for");
-    if (!ended) return Fail(kExitInternal, input, error);
+    if (!ended) return Fail(kExitInternal, input, pin->Failure().empty() ? error : pin->Failure());
     control->Finish();
     frameTimes.push_back(pin->DeliveredTimes());
     outcome.firstFrameNumbers.push_back(

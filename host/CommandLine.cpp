@@ -16,6 +16,8 @@ namespace {
 constexpr const char* kRangeHelp =
     "Analyse START-END only (seconds or HH:MM:SS.mmm), one segment per range; repeatable";
 
+constexpr const char* kVerboseHelp = "Show FFmpeg's own messages about the input";
+
 std::string CheckRange(const std::string& text) {
   return ParseTimeRange(text) ? std::string() : "expected START-END with START before END";
 }
@@ -79,6 +81,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
       ->check(CLI::Validator(CheckParam, "", "param"));
   analyze->add_flag("--preview", a.preview, "Turn the filter's Preview option on");
   analyze->add_flag("-q,--quiet", a.quiet, "Show no progress");
+  analyze->add_flag("-v,--verbose", a.verbose, kVerboseHelp);
   analyze->add_option("--out-dir", a.outDir, "With several inputs: write every output here")
       ->type_name("DIR");
   analyze->add_option("--jobs", a.jobs, "Inputs analysed at once, each in its own process")
@@ -88,6 +91,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   CLI::App* info =
       app.add_subcommand("info", "Show the duration, picture size, frame rate and codec");
   info->add_option("input", line.infoInput, "Video file")->required();
+  info->add_flag("-v,--verbose", a.verbose, kVerboseHelp);
   CLI::App* reg = app.add_subcommand("register", "Register the filter module");
   reg->add_option("module", line.module, "Module path (default: the one beside lumetra)");
   CLI::App* unreg = app.add_subcommand("unregister", "Remove the filter module's registration");

@@ -23,6 +23,7 @@ struct AnalyzeOptions {
   AnalysisParams params;
   bool preview = false;
   bool quiet = false;
+  bool verbose = false;  // FFmpeg's own messages on standard error (info takes it too)
   std::string outDir;  // several inputs: every output of each input goes here
   int jobs = 1;
 

@@ -6,8 +6,10 @@ extern "C" {
 
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "engine/PixelFormat.h"
+#include "host/FilterModule.h"
 #include "host/FrameConverter.h"
 #include "platform/MediaGuids.h"
 #include "platform/VideoFormats.h"
@@ -97,7 +99,9 @@ CBasePin* CFfmpegSource::GetPin(int n) { return n == 0 ? pin_.get() : nullptr; }
 CFfmpegSourcePin::CFfmpegSourcePin(CFfmpegSource* filter, CCritSec* lock, HRESULT* phr)
     : CBaseOutputPin("lumetra file source output", filter, lock, phr, u"Output"),
       CSourceSeeking(&positions),
-      source_(filter) {
+      source_(filter),
+      decoded_(kPicturesAhead),
+      converted_(static_cast<std::size_t>(filter->ConversionThreads() + kSamplesBesideConversions)) {
   // Without a known length the stream runs to the end of the file.
   m_rtDuration = filter->Info().duration;
   m_rtStop = m_rtDuration > 0 ? m_rtDuration : INT64_MAX;
@@ -185,6 +189,27 @@ HRESULT CFfmpegSourcePin::ChangeRate() {
   return E_INVALIDARG;
 }
 
+std::string CFfmpegSourcePin::Failure() const {
+  const std::lock_guard<std::mutex> hold(failureLock_);
+  if (failureReason_ == nullptr) return "";
+  const bool plain = failure_ == E_OUTOFMEMORY || failure_ == E_FAIL;
+  return plain ? failureReason_ : failureReason_ + (" (" + HresultText(failure_) + ")");
+}
+
+void CFfmpegSourcePin::Fail(HRESULT code, const char* reason) {
+  {
+    const std::lock_guard<std::mutex> hold(failureLock_);
+    if (FAILED(failure_)) return;
+    failure_ = code;
+    failureReason_ = reason;
+  }
+  // Every stage stops; what was converted but not delivered is given back.
+  decoded_.Close();
+  converted_.Close();
+}
+
+void CFfmpegSourcePin::FreeFrame::operator()(AVFrame* frame) const { av_frame_free(&frame); }
+
 void CFfmpegSourcePin::StartThreads() {
   {
     const CAutoLock hold(CSourceSeeking::m_pLock);
@@ -192,13 +217,13 @@ void CFfmpegSourcePin::StartThreads() {
     stop_ = m_rtStop;
   }
   stopping_ = false;
-  decodingDone_ = false;
-  taken_ = 0;
-  delivering_ = 0;
-  end_ = INT64_MAX;
-  failed_ = false;
+  failure_ = S_OK;
+  failureReason_ = nullptr;
   delivered_ = 0;
   deliveredTimes_.clear();
+  deliveredEnd_ = 0;
+  decoded_.Restart();
+  converted_.Restart();
   try {
     decoding_ = std::thread(&CFfmpegSourcePin::DecodeLoop, this);
     for (const std::unique_ptr<FrameConverter>& converter : converters_) {
@@ -208,86 +233,64 @@ void CFfmpegSourcePin::StartThreads() {
   } catch (const std::exception&) {
     // Without every thread nothing is delivered; what started is stopped again.
     StopThreads();
+    Fail(E_OUTOFMEMORY, "cannot start a thread");
     source_->NotifyEvent(EC_ERRORABORT, E_OUTOFMEMORY, 0);
   }
 }
 
 void CFfmpegSourcePin::StopThreads() {
-  {
-    const std::lock_guard<std::mutex> hold(queueLock_);
-    stopping_ = true;
-  }
-  pictureTaken_.notify_all();
-  pictureQueued_.notify_all();
-  sampleQueued_.notify_all();
-  const auto releaseQueued = [this] {
-    const std::lock_guard<std::mutex> hold(queueLock_);
-    for (IMediaSample* sample : converted_) {
-      if (sample != nullptr) sample->Release();
-    }
-    converted_.clear();
-    for (DecodedPicture& picture : decoded_) av_frame_free(&picture.picture);
-    decoded_.clear();
-  };
-  // The streaming thread goes first: converted samples it leaves are released, so that a
-  // conversion thread waiting for a free sample gets one and sees the stop.
+  stopping_ = true;
+  // Closing gives back the converted samples, so that a conversion thread waiting for a
+  // free sample gets one and sees the stop.
+  decoded_.Close();
+  converted_.Close();
   if (streaming_.joinable()) streaming_.join();
-  releaseQueued();
   for (std::thread& thread : converting_) thread.join();
   converting_.clear();
   if (decoding_.joinable()) decoding_.join();
-  releaseQueued();
 }
 
-void CFfmpegSourcePin::EndAt(int64_t number) {
-  end_ = std::min(end_, number);
-  pictureTaken_.notify_all();
-  pictureQueued_.notify_all();
-  sampleQueued_.notify_all();
+bool CFfmpegSourcePin::Position() {
+  // A freshly opened file is already where a stream from its start begins.
+  const bool placed = decodedFrom_ == start_;
+  decodedFrom_ = -1;
+  seekFailed_ = !placed && !source_->Decoder().Seek(start_);
+  return !seekFailed_;
 }
 
-void CFfmpegSourcePin::DecodeLoop() {
-  int64_t decoded = 0;
-  try {
-    // A freshly opened file is already where a stream from its start begins.
-    const bool placed = decodedFrom_ == start_;
-    decodedFrom_ = -1;
-    seekFailed_ = !placed && !source_->Decoder().Seek(start_);
-    while (!stopping_ && !failed_ && !seekFailed_) {
-      DecodedFrame frame;
-      if (source_->Decoder().Next(frame) != VideoDecoder::Status::Frame || frame.time >= stop_) {
-        break;
-      }
-      // The decoder reuses its frame; the picture's buffers are shared, not copied.
-      DecodedPicture picture{av_frame_clone(frame.picture), frame.time, frame.duration};
-      if (picture.picture == nullptr) throw std::bad_alloc();
-      std::unique_lock<std::mutex> hold(queueLock_);
-      pictureTaken_.wait(hold, [&] { return stopping_ || failed_ || decoded_.size() < kPicturesAhead; });
-      if (stopping_ || failed_) {
-        av_frame_free(&picture.picture);
-        break;
-      }
-      try {
-        decoded_.push_back(picture);
-      } catch (const std::bad_alloc&) {
-        av_frame_free(&picture.picture);
-        throw;
-      }
-      ++decoded;
-      pictureQueued_.notify_one();
-    }
-  } catch (const std::bad_alloc&) {
-    failed_ = true;
+bool CFfmpegSourcePin::NextPicture(DecodedPicture& picture) {
+  DecodedFrame frame;
+  if (source_->Decoder().Next(frame) != VideoDecoder::Status::Frame || frame.time >= stop_) {
+    return false;
   }
-  const std::lock_guard<std::mutex> hold(queueLock_);
-  decodingDone_ = true;
-  EndAt(decoded);
+  // The decoder reuses its frame; the picture's buffers are shared, not copied.
+  picture.picture.reset(av_frame_clone(frame.picture));
+  if (picture.picture == nullptr) {
+    Fail(E_OUTOFMEMORY, "out of memory");
+    return false;
+  }
+  picture.time = frame.time;
+  picture.duration = frame.duration;
+  return true;
+}
+
+ComPtr<IMediaSample> CFfmpegSourcePin::FreeSample() {
+  ComPtr<IMediaSample> sample;
+  const HRESULT hr = GetDeliveryBuffer(sample.Put(), nullptr, nullptr, 0);
+  // Decommitted because the stream stops; anything else is a failure.
+  if ((FAILED(hr) || !sample) && !stopping_) {
+    Fail(hr == E_OUTOFMEMORY ? E_OUTOFMEMORY : E_FAIL,
+         hr == E_OUTOFMEMORY ? "out of memory" : "no sample to deliver a picture in");
+  }
+  if (FAILED(hr)) sample.Reset();
+  return sample;
 }
 
 bool CFfmpegSourcePin::FillSample(IMediaSample* sample, const DecodedPicture& picture, bool first,
                                   FrameConverter& converter) {
   BYTE* buffer = nullptr;
-  if (FAILED(sample->GetPointer(&buffer)) || !converter.Convert(picture.picture, buffer)) {
+  if (FAILED(sample->GetPointer(&buffer)) || !converter.Convert(picture.picture.get(), buffer)) {
+    Fail(E_FAIL, "a picture cannot be converted");
     return false;
   }
   REFERENCE_TIME start = picture.time - start_;
@@ -299,97 +302,66 @@ bool CFfmpegSourcePin::FillSample(IMediaSample* sample, const DecodedPicture& pi
   return true;
 }
 
+HRESULT CFfmpegSourcePin::DeliverSample(IMediaSample* sample) {
+  REFERENCE_TIME start = 0, end = 0;
+  sample->GetTime(&start, &end);
+  const HRESULT hr = Deliver(sample);
+  if (hr != S_OK) return hr;
+  try {
+    deliveredTimes_.push_back(start + start_);
+  } catch (const std::bad_alloc&) {
+    Fail(E_OUTOFMEMORY, "out of memory");
+    return E_OUTOFMEMORY;
+  }
+  deliveredEnd_ = end + start_;
+  delivered_.fetch_add(1, std::memory_order_relaxed);
+  return S_OK;
+}
+
+void CFfmpegSourcePin::DecodeLoop() {
+  int64_t decoded = 0;
+  if (Position()) {
+    for (DecodedPicture picture; NextPicture(picture); ++decoded) {
+      if (!decoded_.Put(decoded, std::move(picture))) break;
+    }
+  }
+  decoded_.End(decoded);
+  converted_.End(decoded);
+}
+
 void CFfmpegSourcePin::ConvertLoop(FrameConverter* converter) {
   for (;;) {
     // The sample comes before the picture: pictures are then taken in order by threads
     // that hold what they need to finish them, so a later picture never keeps the last
     // free sample from an earlier one that the streaming thread waits for.
-    IMediaSample* sample = nullptr;
-    const HRESULT got = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
-    DecodedPicture picture{};
-    int64_t number = 0;
-    {
-      std::unique_lock<std::mutex> hold(queueLock_);
-      if (FAILED(got) || sample == nullptr) {
-        // Decommitted because the stream stops; anything else is a failure.
-        if (!stopping_) {
-          failed_ = true;
-          EndAt(taken_);
-        }
-        return;
-      }
-      pictureQueued_.wait(hold, [&] {
-        return stopping_ || !decoded_.empty() || decodingDone_ || taken_ >= end_;
-      });
-      if (stopping_ || decoded_.empty() || taken_ >= end_) {
-        sample->Release();
-        return;
-      }
-      picture = decoded_.front();
-      decoded_.pop_front();
-      number = taken_++;
-      pictureTaken_.notify_one();
-    }
-    const bool filled = FillSample(sample, picture, number == 0, *converter);
-    av_frame_free(&picture.picture);
-    const std::lock_guard<std::mutex> hold(queueLock_);
-    bool queued = false;
-    if (filled && !stopping_) {
-      try {
-        const auto slot = static_cast<std::size_t>(number - delivering_);
-        if (converted_.size() <= slot) converted_.resize(slot + 1, nullptr);
-        converted_[slot] = sample;
-        queued = true;
-      } catch (const std::bad_alloc&) {
-      }
-    }
-    if (!queued) {
-      sample->Release();
-      if (stopping_) return;
-      failed_ = true;
-      EndAt(number);
-      return;
-    }
-    if (number == delivering_) sampleQueued_.notify_one();
+    ComPtr<IMediaSample> sample = FreeSample();
+    if (!sample) return;
+    std::optional<std::pair<int64_t, DecodedPicture>> next = decoded_.Take();
+    if (!next) return;
+    const auto& [number, picture] = *next;
+    if (!FillSample(sample.Get(), picture, number == 0, *converter)) return;
+    if (!converted_.Put(number, std::move(sample))) return;
   }
 }
 
 void CFfmpegSourcePin::StreamLoop() {
   DeliverNewSegment(start_, stop_, 1.0);
-  for (;;) {
-    IMediaSample* sample = nullptr;
-    {
-      std::unique_lock<std::mutex> hold(queueLock_);
-      sampleQueued_.wait(hold, [&] {
-        return stopping_ || delivering_ >= end_ || (!converted_.empty() && converted_.front() != nullptr);
-      });
-      if (stopping_) return;
-      if (delivering_ >= end_) break;  // everything there is to deliver was delivered
-      sample = converted_.front();
-      converted_.pop_front();
-      ++delivering_;
-    }
-    REFERENCE_TIME start = 0, end = 0;
-    sample->GetTime(&start, &end);
-    const HRESULT hr = Deliver(sample);
-    sample->Release();
-    if (hr != S_OK) {
-      // S_FALSE: downstream wants no more for now (a flush or a stop). A failure means
-      // nothing more can reach it, which the graph must hear of.
-      if (FAILED(hr)) source_->NotifyEvent(EC_ERRORABORT, hr, 0);
-      return;
-    }
-    try {
-      deliveredTimes_.push_back(start + start_);
-    } catch (const std::bad_alloc&) {
-      failed_ = true;
-      break;
-    }
-    delivered_.fetch_add(1, std::memory_order_relaxed);
+  while (std::optional<std::pair<int64_t, ComPtr<IMediaSample>>> next = converted_.Take()) {
+    const HRESULT hr = DeliverSample(next->second.Get());
+    // S_FALSE: downstream wants no more for now (a flush or a stop).
+    if (hr == S_FALSE) return;
+    // A failure means nothing more can reach it, which the graph must hear of.
+    if (FAILED(hr)) Fail(hr, "the filter refused a picture");
+  }
+  if (stopping_) return;
+  HRESULT failure = S_OK;
+  {
+    const std::lock_guard<std::mutex> hold(failureLock_);
+    failure = failure_;
   }
   // A stream cut short is an error, not an end: the graph must not take it for complete.
-  if (failed_) {
-    source_->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+  if (FAILED(failure)) {
+    source_->NotifyEvent(EC_ERRORABORT, failure, 0);
   } else {
     DeliverEndOfStream();
   }

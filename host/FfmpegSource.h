@@ -1,14 +1,14 @@
 // The source filter of lumetra's graph: it reads a video file with FFmpeg's libraries and
 // pushes its frames, converted to YUY2 or top-down RGB32, out of its one pin "Output".
 //
-// Threads of its own carry the stream while the filter is active, each stage on its own so
-// that none waits for another's work: the decoding thread only decodes, and so keeps the
-// decoder's own threads fed; conversion threads each take the next decoded picture and
-// convert it whole into a free sample of the agreed allocator; the streaming thread
+// While the filter is active its own threads carry the stream in three stages joined by
+// two bounded queues: the decoding thread only decodes, and so keeps the decoder's own
+// threads fed; a pool of conversion threads each takes the next decoded picture and
+// converts it whole into a free sample of the agreed allocator; the streaming thread
 // delivers the converted samples downstream in decoding order, where the analysis runs.
 // Decoding and conversion of the next frames thus overlap the analysis of the current one,
 // as far as the allocator has samples. A stream that cannot go on is reported to the graph
-// as EC_ERRORABORT rather than ended.
+// as EC_ERRORABORT rather than ended, with its reason kept for the host.
 //
 // The pin answers IMediaSeeking in 100-ns units: the start position is the stream time at
 // which delivery starts, and samples are stamped relative to it, as a new segment starts
@@ -16,8 +16,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,7 +25,9 @@
 #include "filter/base/BaseFilter.h"
 #include "filter/base/OutputPin.h"
 #include "filter/base/SourceSeeking.h"
+#include "host/BoundedQueue.h"
 #include "host/VideoDecoder.h"
+#include "platform/ComPtr.h"
 
 struct AVFrame;
 class FrameConverter;
@@ -69,31 +69,41 @@ class CFfmpegSourcePin final : private SourcePositionLock,
 
   // Samples delivered since the stream last started.
   int64_t Delivered() const { return delivered_.load(std::memory_order_relaxed); }
-  // Stream times of the frames delivered since the stream last started; read only while
-  // the stream is stopped.
+  // Stream times of the frames delivered since the stream last started, and the end of
+  // the last of them; read only while the stream is stopped.
   const std::vector<int64_t>& DeliveredTimes() const { return deliveredTimes_; }
+  int64_t DeliveredEnd() const { return deliveredEnd_; }
   // The last start could not seek to its position, so nothing was delivered.
   bool SeekFailed() const { return seekFailed_; }
-
+  // Why the last run was cut short; empty when it was not.
+  std::string Failure() const;
 
  private:
+  struct FreeFrame {
+    void operator()(AVFrame* frame) const;
+  };
   // A decoded picture waiting for a conversion thread: a reference of its own.
   struct DecodedPicture {
-    AVFrame* picture;
-    int64_t time;
-    int64_t duration;
+    std::unique_ptr<AVFrame, FreeFrame> picture;
+    int64_t time = 0;
+    int64_t duration = 0;
   };
 
   void StartThreads();
   void StopThreads();
+  // The stages. Each step is false when the stream goes no further, for whatever reason.
   void DecodeLoop();
   void ConvertLoop(FrameConverter* converter);
   void StreamLoop();
-  // Fills sample with the picture; false when it cannot be converted.
+  bool Position();
+  bool NextPicture(DecodedPicture& picture);
+  ComPtr<IMediaSample> FreeSample();
   bool FillSample(IMediaSample* sample, const DecodedPicture& picture, bool first,
                   FrameConverter& converter);
-  // No picture from number on is delivered; called with queueLock_ held.
-  void EndAt(int64_t number);
+  HRESULT DeliverSample(IMediaSample* sample);
+  // Ends the run with this code for the graph and reason for the host; the first one wins.
+  // The reason is a literal: nothing is allocated on the way out of a failure.
+  void Fail(HRESULT code, const char* reason);
 
   CFfmpegSource* const source_;
   std::vector<std::unique_ptr<FrameConverter>> converters_;  // one per conversion thread
@@ -106,26 +116,21 @@ class CFfmpegSourcePin final : private SourcePositionLock,
   int64_t stop_ = 0;
   int64_t decodedFrom_ = 0;  // where a fresh decoder stands; -1 once it has decoded
 
-  // Pictures are numbered from 0 in decoding order. Under queueLock_:
-  std::mutex queueLock_;
-  std::condition_variable pictureTaken_;   // room for the decoding thread
-  std::condition_variable pictureQueued_;  // work for the conversion threads
-  std::condition_variable sampleQueued_;   // work for the streaming thread
-  std::deque<DecodedPicture> decoded_;     // numbered from taken_ on
-  int64_t taken_ = 0;                      // pictures a conversion thread has taken
-  std::deque<IMediaSample*> converted_;    // numbered from delivering_ on; null while converting
-  int64_t delivering_ = 0;                 // the next picture to deliver
-  int64_t end_ = INT64_MAX;                // pictures to deliver, once known
-  bool decodingDone_ = false;
+  // Pictures are numbered from 0 in decoding order.
+  BoundedQueue<DecodedPicture> decoded_;          // to the conversion threads
+  BoundedQueue<ComPtr<IMediaSample>> converted_;  // to the streaming thread
   std::atomic<bool> stopping_{false};
   std::thread decoding_;
   std::vector<std::thread> converting_;
   std::thread streaming_;
 
   bool seekFailed_ = false;
-  std::atomic<bool> failed_{false};  // a picture could not be converted or had no sample
+  mutable std::mutex failureLock_;
+  HRESULT failure_ = S_OK;
+  const char* failureReason_ = nullptr;
   std::atomic<int64_t> delivered_{0};
   std::vector<int64_t> deliveredTimes_;  // written by the streaming thread only
+  int64_t deliveredEnd_ = 0;
 };
 
 class CFfmpegSource final : public CBaseFilter {

@@ -3,7 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/log.h>
+#include <libavutil/version.h>
 }
 
 #include <fcntl.h>
@@ -35,6 +35,16 @@ std::string Unreadable(const std::string& path) {
   return directory ? std::strerror(EISDIR) : "";
 }
 
+// How long the frame is on screen, in its stream's time base; 0 when unknown. Newer
+// libraries carry it in the frame itself; before, in the duration of its packet.
+int64_t FrameDuration(const AVFrame* frame) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+  return frame->duration;
+#else
+  return frame->pkt_duration;
+#endif
+}
+
 }  // namespace
 
 VideoDecoder::VideoDecoder() = default;
@@ -52,8 +62,6 @@ bool VideoDecoder::Fail(int error) {
 }
 
 bool VideoDecoder::Open(const std::string& path, int threads) {
-  // FFmpeg's messages would interleave with ours; its errors come back as codes.
-  av_log_set_level(AV_LOG_QUIET);
   error_ = Unreadable(path);
   if (!error_.empty()) return false;
 
@@ -74,6 +82,10 @@ bool VideoDecoder::Open(const std::string& path, int threads) {
     return false;
   }
   AVStream* stream = format_->streams[stream_];
+  // The other streams are not even read out of the container.
+  for (unsigned i = 0; i < format_->nb_streams; ++i) {
+    if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
+  }
 
   codec_ = avcodec_alloc_context3(decoder);
   packet_ = av_packet_alloc();
@@ -145,9 +157,9 @@ VideoDecoder::Status VideoDecoder::Next(DecodedFrame& out) {
       failures = 0;
       const int64_t pts = frame_->best_effort_timestamp;
       const int64_t time = pts == AV_NOPTS_VALUE ? nextTime_ : ToUnits(pts);
-      const int64_t duration = frame_->pkt_duration > 0
-                                   ? av_rescale_q(frame_->pkt_duration, stream->time_base, kUnits)
-                                   : nominal;
+      const int64_t frameDuration = FrameDuration(frame_);
+      const int64_t duration =
+          frameDuration > 0 ? av_rescale_q(frameDuration, stream->time_base, kUnits) : nominal;
       nextTime_ = time + duration;
       if ((frame_->flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame_->decode_error_flags != 0) {
         NoteError(time);

@@ -63,6 +63,7 @@ std::vector<std::string> WorkerArguments(const AnalyzeOptions& o, std::size_t in
                            "faceInterval=" + std::to_string(o.params.faceInterval), "--param",
                            "faceHold=" + std::to_string(o.params.faceHold)});
   if (o.preview) args.push_back("--preview");
+  if (o.verbose) args.push_back("--verbose");
   return args;
 }
 

@@ -6,6 +6,7 @@
 
 #include "host/AnalyzeInput.h"
 #include "host/CommandLine.h"
+#include "host/FfmpegLog.h"
 #include "host/FilterModule.h"
 #include "host/InfoCommand.h"
 #include "host/Workers.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
   if (!parsed.line) return parsed.exitCode;
   const CommandLine& line = *parsed.line;
+  RouteFfmpegLog(line.analyze.verbose);
   CoInitialize(nullptr);
   int status = kExitOk;
   switch (line.command) {

@@ -276,6 +276,17 @@ TEST_F(EndToEnd, WarnsOfDamageInTheMiddleAndGoesOn) {
   const auto doc = JsonReader::Parse(ReadFile(*folder_ / "d.json"));
   ASSERT_TRUE(doc);
   EXPECT_GT((*doc)["segments"][0]["frameCount"].number, 80);
+
+  // FFmpeg's own account of the damage, only when asked for.
+  const CommandResult verbose =
+      RunLumetra(*folder_, "analyze " + In("damaged.ts") + " --json " + In("d.json") + " --verbose");
+  EXPECT_EQ(verbose.status, 0) << verbose.err;
+  const std::vector<std::string> told = Lines(verbose.err);
+  EXPECT_GT(told.size(), 1u) << verbose.err;
+  EXPECT_TRUE(std::any_of(told.begin(), told.end(),
+                          [](const std::string& line) { return line.rfind("[mpeg", 0) == 0; }))
+      << verbose.err;
+  EXPECT_EQ(told.back(), lines[0]);
 }
 
 TEST_F(EndToEnd, AnalysesSeveralInputsInWorkerProcesses) {
