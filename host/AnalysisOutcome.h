@@ -24,11 +24,22 @@ struct SourceInfo {
   std::string codec;
 };
 
+// When the frames of a segment were on screen, as the stream's presentation times:
+// 100-ns units from the start of the stream.
+struct SegmentTimes {
+  std::vector<int64_t> frames;  // each delivered frame's start
+  int64_t end = 0;              // the end of the last one
+};
+
 struct AnalysisOutcome {
   SourceInfo source;
   AnalysisParams params;
   const ResultStore* store = nullptr;  // the filter's store, read in place
   SeriesCapture series;                // what the filter sent to the host's sink
+  // The stream's times of each segment's frames, as the source delivered them. A segment
+  // without them, or with another number of frames than its records, is timed by what
+  // the filter exported.
+  std::vector<SegmentTimes> times;
   // Stream frame number of each segment's first frame; segments without an entry are
   // placed from their start time and the frame rate.
   std::vector<int64_t> firstFrameNumbers;
@@ -38,18 +49,18 @@ struct AnalysisOutcome {
   std::map<std::pair<int32_t, int32_t>, std::string> pictures;
 };
 
-// The frame rate used to number frames and time shots: the stream's own, else the one
-// the filter's store carries.
+// The frame rate used to number frames: the stream's own, else the one the filter's store
+// carries.
 double FrameRateOf(const AnalysisOutcome& outcome);
 
 // Stream frame number of the segment's first frame.
 int64_t FirstFrameNumber(const AnalysisOutcome& outcome, int32_t segment);
 
-// The time the filter exported for a frame of a segment; index frameCount gives the
-// segment's stop. Nothing when the sink did not receive that segment's series.
-std::optional<int64_t> ExportedFrameTime(const AnalysisOutcome& outcome, int32_t segment,
-                                         int32_t index);
+// When a frame of a segment came on screen, in 100-ns units from the start of the stream:
+// its presentation time, else the time the filter exported for it (index frameCount then
+// gives the segment's stop), else nothing. Index frameCount gives the end of the
+// segment's last frame. Every output that shows a frame's time takes it from here.
+std::optional<int64_t> FrameTime(const AnalysisOutcome& outcome, int32_t segment, int32_t index);
 
-// Seconds from the start of the stream to a frame of a segment, by its frame number;
-// index frameCount gives the end of the segment's last frame.
+// The same in seconds, 0 when there is none.
 double FrameSeconds(const AnalysisOutcome& outcome, int32_t segment, int32_t index);

@@ -18,6 +18,8 @@
 #include "host/JsonExport.h"
 #include "host/Progress.h"
 #include "host/SeriesCsv.h"
+#include "host/StandardInput.h"
+#include "host/StreamWarnings.h"
 #include "host/ShotSummary.h"
 #include "host/ShotTable.h"
 #include "host/ShotsCsv.h"
@@ -70,17 +72,22 @@ std::vector<TimeRange> SegmentsOf(const AnalyzeOptions& options, int64_t duratio
   return segments;
 }
 
-// The best frame of each shot, as the report shows it.
-void AddPictures(AnalysisOutcome& outcome, const std::string& input,
-                 const std::vector<std::vector<int64_t>>& frameTimes) {
+// The best frame of each shot, as the report shows it. Standard input was read once and
+// is gone: its report goes without.
+void AddPictures(AnalysisOutcome& outcome, const std::string& input) {
+  if (IsStandardInput(input)) {
+    std::fprintf(stderr, "lumetra: %s: warning: the report shows no pictures of standard input\n",
+                 input.c_str());
+    return;
+  }
   std::vector<std::pair<int32_t, int32_t>> frames;
   std::vector<int64_t> times;
   for (const ShotSummary& s : SummariseShots(outcome)) {
-    if (s.bestFrame < 0 || s.segment >= static_cast<int32_t>(frameTimes.size())) continue;
-    const std::vector<int64_t>& segment = frameTimes[s.segment];
-    if (s.bestFrame >= static_cast<int32_t>(segment.size())) continue;
+    if (s.bestFrame < 0) continue;
+    const std::optional<int64_t> time = FrameTime(outcome, s.segment, s.bestFrame);
+    if (!time) continue;
     frames.emplace_back(s.segment, s.bestFrame);
-    times.push_back(segment[s.bestFrame]);
+    times.push_back(*time);
   }
   const std::vector<std::string> pictures = MakeFramePictures(input, times);
   for (std::size_t i = 0; i < frames.size(); ++i) outcome.pictures[frames[i]] = pictures[i];
@@ -123,7 +130,12 @@ int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
   if (!graph.Connect(error)) return Fail(kExitInternal, input, error);
   IAnalysisControl* control = graph.Control();
   const std::u16string widePath = ToWide(input);
-  HRESULT hr = control->SetSourceFile(widePath.c_str(), static_cast<double>(info.duration) / 1e7);
+  // Standard input cannot be read again to find its length: one it does not state is
+  // measured, and given to the filter afterwards.
+  const bool measureLength = IsStandardInput(input) && info.duration <= 0;
+  HRESULT hr = measureLength
+                   ? S_OK
+                   : control->SetSourceFile(widePath.c_str(), static_cast<double>(info.duration) / 1e7);
   // The filter answers bare codes for names it cannot keep, which are not failures to it.
   if (hr != S_OK) {
     return Fail(kExitInput, input,
@@ -141,8 +153,9 @@ int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
                     options.pixelFormat == kFourccRgb32 ? "RG32" : "YUY2",
                     info.frameRate, info.codec};
   outcome.params = options.params;
-  std::vector<std::vector<int64_t>> frameTimes;
 
+  int64_t frames = 0;
+  CFfmpegSourcePin* pin = graph.Source()->OutputPin();
   for (const TimeRange& segment : segments) {
     LONGLONG start = segment.start, stop = segment.stop > 0 ? segment.stop : INT64_MAX;
     hr = graph.Seeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
@@ -156,22 +169,34 @@ int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
         graph.Play([&](int64_t done) { progress.Update(done); }, StopRequested(), error);
     progress.Done();
     if (StopRequested()) return kExitInterrupted;
-    CFfmpegSourcePin* pin = graph.Source()->OutputPin();
     if (pin->SeekFailed()) return Fail(kExitInput, input, "cannot seek to the range asked for");
     if (!ended) return Fail(kExitInternal, input, pin->Failure().empty() ? error : pin->Failure());
     control->Finish();
-    frameTimes.push_back(pin->DeliveredTimes());
+    const std::vector<int64_t>& times = pin->DeliveredTimes();
+    frames += static_cast<int64_t>(times.size());
+    outcome.times.push_back({times, pin->DeliveredEnd()});
+    // Frames are counted from the stream's first; after a seek, from the time of the first.
     outcome.firstFrameNumbers.push_back(
-        pin->DeliveredTimes().empty() || info.frameRate <= 0.0
+        segment.start <= 0 || times.empty() || info.frameRate <= 0.0
             ? 0
-            : static_cast<int64_t>(pin->DeliveredTimes().front() * info.frameRate / 1e7 + 0.5));
+            : static_cast<int64_t>(times.front() * info.frameRate / 1e7 + 0.5));
   }
-
-  VideoDecoder& decoder = graph.Source()->Decoder();
-  if (decoder.DecodeErrors() > 0) {
-    std::fprintf(stderr, "lumetra: %s: warning: %lld decode errors, the first at %s; the analysis went on\n",
-                 input.c_str(), static_cast<long long>(decoder.DecodeErrors()),
-                 FormatTimecode(decoder.FirstErrorTime() / 1e7).c_str());
+  if (frames == 0) {
+    return Fail(kExitInput, input,
+                std::string("no frame could be decoded") +
+                    (!options.ranges.empty() ? " in the ranges asked for"
+                     : graph.Source()->Decoder().Seekable()
+                         ? ""
+                         : " (read without seeking, a file whose index is at its end cannot be read)"));
+  }
+  for (const std::string& warning :
+       StreamWarnings(graph.Source()->Decoder(), pin->DeliveredEnd(),
+                      info.duration <= 0 || segments.back().stop >= info.duration)) {
+    std::fprintf(stderr, "lumetra: %s: %s\n", input.c_str(), warning.c_str());
+  }
+  if (measureLength) {
+    control->SetSourceFile(widePath.c_str(), static_cast<double>(pin->DeliveredEnd()) / 1e7);
+    outcome.source.duration = static_cast<double>(pin->DeliveredEnd()) / 1e7;
   }
 
   // The host tells the frame rate itself rather than have the filter guess it from the
@@ -188,7 +213,7 @@ int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
   outcome.store = store;
   if (options.preview) outcome.previewFrames = graph.Renderer()->Received();
 
-  if (!options.report.empty()) AddPictures(outcome, input, frameTimes);
+  if (!options.report.empty()) AddPictures(outcome, input);
   if (outputs.empty()) {
     const std::string table = WriteShotTable(outcome);
     std::fwrite(table.data(), 1, table.size(), stdout);

@@ -214,7 +214,7 @@ void CFfmpegSourcePin::StartThreads() {
   {
     const CAutoLock hold(CSourceSeeking::m_pLock);
     start_ = m_rtStart;
-    stop_ = m_rtStop;
+    stop_ = m_rtDuration > 0 && m_rtStop >= m_rtDuration ? INT64_MAX : m_rtStop;
   }
   stopping_ = false;
   failure_ = S_OK;
@@ -260,7 +260,10 @@ bool CFfmpegSourcePin::Position() {
 
 bool CFfmpegSourcePin::NextPicture(DecodedPicture& picture) {
   DecodedFrame frame;
-  if (source_->Decoder().Next(frame) != VideoDecoder::Status::Frame || frame.time >= stop_) {
+  if (source_->Decoder().Next(frame) != VideoDecoder::Status::Frame) return false;
+  if (frame.time >= stop_) {
+    // The first frame of what may be asked for next, on an input that cannot seek back.
+    source_->Decoder().Keep();
     return false;
   }
   // The decoder reuses its frame; the picture's buffers are shared, not copied.

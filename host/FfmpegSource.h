@@ -12,7 +12,9 @@
 //
 // The pin answers IMediaSeeking in 100-ns units: the start position is the stream time at
 // which delivery starts, and samples are stamped relative to it, as a new segment starts
-// at 0. Frames that start at or after the stop position are not delivered.
+// at 0. Frames that start at or after the stop position are not delivered; a stop at or
+// past the stream's stated duration is its end, since the last frames may lie beyond what
+// the container states.
 #pragma once
 
 #include <atomic>

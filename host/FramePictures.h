@@ -1,5 +1,6 @@
-// JPEG pictures of chosen frames of a file, for the report: each frame is sought, decoded
-// and scaled to a small width.
+// JPEG pictures of chosen frames of a file, for the report and the exports: each frame is
+// sought, decoded and scaled to a small width, shown as a player shows it: its pixels'
+// aspect applied and turned upright. (The filter analyses the frames as they are stored.)
 #pragma once
 
 #include <cstdint>

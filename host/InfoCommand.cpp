@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "host/StandardInput.h"
 #include "host/Timecode.h"
 #include "host/VideoDecoder.h"
 #include "host/WideText.h"
@@ -40,8 +41,9 @@ int RunInfo(const std::string& path, std::ostream& out, std::ostream& err) {
     return 2;
   }
   const VideoStreamInfo& info = decoder.Info();
-  const double seconds = DetectedVideoLength(path).value_or(
-      static_cast<double>(info.duration) / kUnitsPerSecond);
+  // Standard input is read once, by the decoder.
+  const double seconds = (IsStandardInput(path) ? std::nullopt : DetectedVideoLength(path))
+                             .value_or(static_cast<double>(info.duration) / kUnitsPerSecond);
   char line[256];
   out << path << '\n';
   std::snprintf(line, sizeof line, "  duration    %.3f s (%s)\n", seconds,

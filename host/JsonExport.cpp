@@ -71,9 +71,9 @@ void WriteShot(JsonWriter& json, const AnalysisOutcome& outcome, int32_t s,
   json.Key("unstableFrames");
   WritePositions(json, shot.unstableFrames);
   json.Key("startTime");
-  WriteTime(json, ExportedFrameTime(outcome, s, shot.firstFrame));
+  WriteTime(json, FrameTime(outcome, s, shot.firstFrame));
   json.Key("endTime");
-  WriteTime(json, ExportedFrameTime(outcome, s, shot.lastFrame + 1));
+  WriteTime(json, FrameTime(outcome, s, shot.lastFrame + 1));
   json.EndObject();
 }
 
@@ -83,7 +83,7 @@ void WriteFrame(JsonWriter& json, const AnalysisOutcome& outcome, int32_t s, int
   json.Key("index");
   json.Int(index);
   json.Key("time");
-  WriteTime(json, ExportedFrameTime(outcome, s, index));
+  WriteTime(json, FrameTime(outcome, s, index));
   json.Key("isCut");
   json.Bool(frame.isCut != 0);
   json.Key("isUnstable");

@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/version.h>
 }
 
@@ -12,7 +13,10 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+
+#include "host/StandardInput.h"
 
 namespace {
 
@@ -45,6 +49,18 @@ int64_t FrameDuration(const AVFrame* frame) {
 #endif
 }
 
+// Degrees clockwise that show the stream upright, from its display matrix, which states
+// the turn counterclockwise; only quarter turns.
+int Rotation(const AVStream* stream) {
+  const auto* matrix = reinterpret_cast<const int32_t*>(
+      av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+  if (matrix == nullptr) return 0;
+  const double turn = -av_display_rotation_get(matrix);
+  if (std::isnan(turn)) return 0;
+  const int quarters = static_cast<int>(std::lround(turn / 90.0));
+  return ((quarters % 4 + 4) % 4) * 90;
+}
+
 }  // namespace
 
 VideoDecoder::VideoDecoder() = default;
@@ -54,6 +70,7 @@ VideoDecoder::~VideoDecoder() {
   av_packet_free(&packet_);
   avcodec_free_context(&codec_);
   avformat_close_input(&format_);
+  CloseStandardInput(input_);
 }
 
 bool VideoDecoder::Fail(int error) {
@@ -62,11 +79,21 @@ bool VideoDecoder::Fail(int error) {
 }
 
 bool VideoDecoder::Open(const std::string& path, int threads) {
-  error_ = Unreadable(path);
-  if (!error_.empty()) return false;
+  if (IsStandardInput(path)) {
+    input_ = OpenStandardInput();
+    format_ = avformat_alloc_context();
+    if (input_ == nullptr || format_ == nullptr) return Fail(AVERROR(ENOMEM));
+    format_->pb = input_;
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  } else {
+    error_ = Unreadable(path);
+    if (!error_.empty()) return false;
+  }
 
-  int r = avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
+  // On failure FFmpeg frees the context, not the input it was given.
+  int r = avformat_open_input(&format_, input_ != nullptr ? "" : path.c_str(), nullptr, nullptr);
   if (r < 0) return Fail(r);
+  seekable_ = format_->pb != nullptr && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
   r = avformat_find_stream_info(format_, nullptr);
   if (r < 0) return Fail(r);
 
@@ -115,6 +142,9 @@ bool VideoDecoder::Open(const std::string& path, int threads) {
     info_.duration = av_rescale_q(format_->duration, AV_TIME_BASE_Q, kUnits);
   }
   info_.frameCount = stream->nb_frames > 0 ? stream->nb_frames : 0;
+  const AVRational aspect = av_guess_sample_aspect_ratio(format_, stream, nullptr);
+  if (aspect.num > 0 && aspect.den > 0) info_.sampleAspect = av_q2d(aspect);
+  info_.rotation = Rotation(stream);
   info_.codec = decoder->name;
   info_.codecLongName = decoder->long_name != nullptr ? decoder->long_name : decoder->name;
   return true;
@@ -137,16 +167,34 @@ void VideoDecoder::NoteError(int64_t time) {
 }
 
 bool VideoDecoder::Seek(int64_t time) {
+  if (!seekable_) {
+    // Read once: what was given already cannot come again.
+    if (anyFrame_ && time < last_.time + (kept_ ? 0 : std::max<int64_t>(last_.duration, 1))) {
+      return false;
+    }
+    skipBefore_ = time;
+    return true;
+  }
   if (av_seek_frame(format_, stream_, FromUnits(time), AVSEEK_FLAG_BACKWARD) < 0) return false;
   avcodec_flush_buffers(codec_);
   draining_ = false;
   ended_ = false;
+  kept_ = false;
+  anyFrame_ = false;
+  shift_ = 0;
   skipBefore_ = time;
   nextTime_ = time;
   return true;
 }
 
 VideoDecoder::Status VideoDecoder::Next(DecodedFrame& out) {
+  if (kept_) {
+    kept_ = false;
+    if (last_.time + std::max<int64_t>(last_.duration, 1) > skipBefore_) {
+      out = last_;
+      return Status::Frame;
+    }
+  }
   const AVStream* stream = format_->streams[stream_];
   const int64_t nominal = info_.frameRate > 0.0 ? static_cast<int64_t>(1e7 / info_.frameRate) : 0;
   int failures = 0;  // in a row while draining
@@ -156,17 +204,25 @@ VideoDecoder::Status VideoDecoder::Next(DecodedFrame& out) {
     if (r == 0) {
       failures = 0;
       const int64_t pts = frame_->best_effort_timestamp;
-      const int64_t time = pts == AV_NOPTS_VALUE ? nextTime_ : ToUnits(pts);
+      int64_t time = pts == AV_NOPTS_VALUE ? nextTime_ : ToUnits(pts) + shift_;
+      // Timestamps that go back restart the clock (streams joined end to end): the frame
+      // is played after the one before, and so are those that follow it.
+      if (anyFrame_ && time < last_.time) {
+        shift_ += nextTime_ - time;
+        time = nextTime_;
+      }
       const int64_t frameDuration = FrameDuration(frame_);
       const int64_t duration =
           frameDuration > 0 ? av_rescale_q(frameDuration, stream->time_base, kUnits) : nominal;
       nextTime_ = time + duration;
+      anyFrame_ = true;
+      last_ = {frame_, time, duration};
       if ((frame_->flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame_->decode_error_flags != 0) {
         NoteError(time);
       }
       // Frames that left the screen before the start asked for.
       if (time + std::max<int64_t>(duration, 1) <= skipBefore_) continue;
-      out = {frame_, time, duration};
+      out = last_;
       return Status::Frame;
     }
     if (r == AVERROR_EOF) {
@@ -184,7 +240,7 @@ VideoDecoder::Status VideoDecoder::Next(DecodedFrame& out) {
     r = av_read_frame(format_, packet_);
     if (r < 0) {
       // A read that fails before the end loses the rest of the file, not what was decoded.
-      if (r != AVERROR_EOF) NoteError(nextTime_);
+      if (r != AVERROR_EOF) readFailed_ = true;
       draining_ = true;
       avcodec_send_packet(codec_, nullptr);
       continue;

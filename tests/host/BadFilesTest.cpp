@@ -196,8 +196,9 @@ TEST_F(BadFiles, ATruncatedClipIsAnalysedUpToWhereItStops) {
   const CommandResult r = Analyse(In("truncated.mp4"), "yuy2");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = Lines(r.err);
-  ASSERT_EQ(lines.size(), 1u) << r.err;
-  EXPECT_EQ(lines[0].rfind("lumetra: " + In("truncated.mp4") + ": warning: ", 0), 0u) << lines[0];
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("lumetra: " + In("truncated.mp4") + ": warning: the stream ends early, at ", 0), 0u)
+      << r.err;
   const JsonValue cut = Results()["segments"][0];
   const std::size_t frames = cut["frames"].items.size();
   EXPECT_GT(frames, 10u);

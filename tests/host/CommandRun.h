@@ -21,11 +21,13 @@ inline std::string LumetraPath() {
 }
 
 // Arguments are passed to the shell as they are, so tests quote what needs quoting.
+// Standard input is the file input, read through a pipe.
 inline CommandResult RunLumetra(const TestFolder& folder, const std::string& arguments,
-                                const std::string& environment = "") {
+                                const std::string& environment = "",
+                                const std::string& input = "/dev/null") {
   const std::string out = folder / ".stdout", err = folder / ".stderr";
-  const std::string command = environment + " '" + LumetraPath() + "' " + arguments + " > '" +
-                              out + "' 2> '" + err + "' < /dev/null";
+  const std::string command = "cat '" + input + "' | (" + environment + " '" + LumetraPath() +
+                              "' " + arguments + " > '" + out + "' 2> '" + err + "')";
   const int raw = std::system(command.c_str());
   CommandResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -168,4 +168,63 @@ TEST_F(DecodingTest, MakesJpegPicturesOfChosenFrames) {
   EXPECT_TRUE(pictures[4].empty());  // past the end
 }
 
+// Pictures are shown as a player shows the stream: pixels of their own width, turned
+// upright. The clips are white with a black band along the top of the stored picture.
+TEST_F(DecodingTest, PicturesApplyThePixelAspectAndTheRotation) {
+  enum Edge { kTop, kBottom, kLeft, kRight };
+  struct Case {
+    std::string name;
+    std::string size;
+    std::string aspect;  // of a pixel
+    int turn;            // the display matrix's turn, counterclockwise; 0 for none
+    int width, height;   // of the picture
+    Edge dark;           // where the band is shown
+  };
+  const Case cases[] = {
+      {"square", "320x180", "1", 0, 240, 136, kTop},
+      // 176 x 144 stored, 256 x 144 shown, rather than squeezed to 240 x 196.
+      {"anamorphic", "176x144", "16/11", 0, 240, 136, kTop},
+      // A quarter turn counterclockwise shows the top on the left.
+      {"quarter", "320x180", "1", 90, 240, 428, kLeft},
+      {"half", "320x180", "1", 180, 240, 136, kBottom},
+      {"three-quarters", "320x180", "1", 270, 240, 428, kRight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stored = *folder_ / (c.name + "-stored.mp4"), clip = *folder_ / (c.name + ".mp4");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i 'color=white:size=" + c.size + ":rate=25:duration=0.2,"
+                       "drawbox=x=0:y=0:w=iw:h=ih/5:color=black:t=fill,setsar=" + c.aspect +
+                       "' -c:v libx264 -preset ultrafast '" + stored + "'"));
+    // The muxer turns a "rotate" tag into the display matrix.
+    ASSERT_TRUE(Ffmpeg("-i '" + stored + "' -c copy -metadata:s:v:0 rotate=" +
+                       std::to_string(c.turn) + " '" + clip + "'"));
+    const std::vector<std::string> pictures = MakeFramePictures(clip, {0});
+    ASSERT_EQ(pictures.size(), 1u);
+    const std::string jpeg = *folder_ / (c.name + ".jpg"), grey = *folder_ / (c.name + ".grey");
+    WriteFile(jpeg, pictures[0]);
+    ASSERT_TRUE(Ffmpeg("-i '" + jpeg + "' -pix_fmt gray -f rawvideo '" + grey + "'"));
+    const std::string pixels = ReadFile(grey);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(c.width * c.height));
+    // Mean levels of a strip along each edge.
+    const auto mean = [&](Edge edge) {
+      long sum = 0, count = 0;
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          const bool in = edge == kTop ? y < 8 : edge == kBottom ? y >= c.height - 8
+                          : edge == kLeft ? x < 8 : x >= c.width - 8;
+          if (in) sum += static_cast<uint8_t>(pixels[y * c.width + x]), ++count;
+        }
+      }
+      return sum / count;
+    };
+    for (Edge edge : {kTop, kBottom, kLeft, kRight}) {
+      if (edge == c.dark) {
+        EXPECT_LT(mean(edge), 40) << edge;
+      } else if ((edge < kLeft) == (c.dark < kLeft)) {
+        EXPECT_GT(mean(edge), 215) << edge;  // the opposite edge is white
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -143,7 +143,8 @@ TEST_F(EndToEnd, WritesEveryOutputConsistently) {
   EXPECT_EQ(Cells(shots[3])[4], "100");
   EXPECT_EQ(Cells(shots[3])[6], "4.000");
 
-  // The series as the sink received them match the JSON, frame for frame.
+  // The series as the sink received them match the JSON, frame for frame; the JSON times
+  // are the stream's, the series' those the filter computes, which truncates.
   const std::vector<std::string> series = Lines(ReadFile(*folder_ / "series.csv"));
   ASSERT_EQ(series.size(), 1u + 150u);
   const std::vector<std::string> columns = Cells(series[0]);
@@ -154,7 +155,8 @@ TEST_F(EndToEnd, WritesEveryOutputConsistently) {
   for (std::size_t i = 0; i < 150; ++i) {
     const std::vector<std::string> row = Cells(series[i + 1]);
     const JsonValue& frame = frames[i];
-    ASSERT_EQ(std::stoll(row[column("time")]), static_cast<long long>(frame["time"].number)) << i;
+    ASSERT_EQ(frame["time"].number, 400'000.0 * i) << i;
+    ASSERT_NEAR(std::stoll(row[column("time")]), frame["time"].number, 1.0) << i;
     EXPECT_EQ(std::stoi(row[column("18")]), frame["meanLuma"].number) << i;
     EXPECT_EQ(std::stoi(row[column("19")]), frame["histogramConcentration"].number) << i;
     EXPECT_EQ(std::stoi(row[column("21")]), frame["motionSum"].number) << i;

@@ -112,13 +112,39 @@ TEST(ShotsCsv, FollowsTheSceneListConventions) {
   EXPECT_EQ(lines, expected);
 }
 
+// Numbers count frames; times are the frames' own, not derived from the numbers.
 TEST(ShotsCsv, NumbersFramesFromTheSourcesFirstFrameNumbers) {
   OutcomeFixture f;
   f.outcome.firstFrameNumbers = {0, 49};
   const std::vector<std::string> lines = Lines(WriteShotsCsv(f.outcome));
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(Cells(lines[5])[1], "50");
-  EXPECT_EQ(Cells(lines[5])[2], "00:00:01.960");
+  EXPECT_EQ(Cells(lines[5])[2], "00:00:02.000");
+}
+
+// With the stream's own times every output shows them; a segment whose times do not
+// match its records (a frame the filter did not analyse) falls back to the filter's.
+TEST(FrameTimes, AreTheStreamsWhereTheyMatchTheRecords) {
+  OutcomeFixture f;
+  // Segment 0 at a variable rate: every third frame of 25 frames/s is missing.
+  std::vector<int64_t> uneven;
+  for (int64_t i = 0; i < 10; ++i) uneven.push_back((i + i / 2) * 400'000);
+  f.outcome.times = {{uneven, 6'000'000}, {{1, 2, 3}, 4}};
+  const auto doc = JsonReader::Parse(WriteJson(f.outcome));
+  ASSERT_TRUE(doc);
+  const JsonValue& segment = (*doc)["segments"][0];
+  for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(segment["frames"][i]["time"].number, uneven[i]);
+  const JsonValue& shot = segment["shots"][1];  // frames 4 and 5
+  EXPECT_EQ(shot["startTime"].number, uneven[4]);
+  EXPECT_EQ(shot["endTime"].number, uneven[6]);
+  EXPECT_EQ(segment["shots"][2]["endTime"].number, 6'000'000);  // the end of the last frame
+  EXPECT_EQ((*doc)["segments"][1]["frames"][1]["time"].number, 20'400'000);  // the filter's
+
+  const std::vector<std::string> lines = Lines(WriteShotsCsv(f.outcome));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "Timecode List:,00:00:00.240,00:00:00.360,00:00:02.000");
+  EXPECT_EQ(Cells(lines[3])[3], "0.240");
+  EXPECT_EQ(Cells(lines[4])[6], "0.600");
 }
 
 TEST(SeriesCsv, HoldsWhatTheSinkReceivedWithTheShotMarks) {
