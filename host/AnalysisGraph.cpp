@@ -6,6 +6,11 @@ namespace {
 
 constexpr DWORD kPollMilliseconds = 200;
 
+// What failed and how; running out of memory says so alone.
+std::string Because(const std::string& what, HRESULT hr) {
+  return hr == E_OUTOFMEMORY ? kOutOfMemory : what + " (" + HresultText(hr) + ")";
+}
+
 // The filter's pin in the given direction, with a reference taken; null when it has none.
 IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION wanted) {
   IEnumPins* pins = nullptr;
@@ -59,17 +64,17 @@ bool AnalysisGraph::Connect(std::string& error) {
   if (filter_ == nullptr) return false;
   renderer_ = CNullRenderer::Create();
   if (graph_ == nullptr || renderer_ == nullptr) {
-    error = "out of memory";
+    error = kOutOfMemory;
     return false;
   }
   HRESULT hr = filter_->QueryInterface(IID_IAnalysisControl, reinterpret_cast<void**>(&control_));
   if (FAILED(hr) || control_ == nullptr) {
-    error = "the filter has no control interface (" + HresultText(hr) + ")";
+    error = Because("the filter has no control interface", hr);
     return false;
   }
   hr = filter_->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking_));
   if (FAILED(hr) || seeking_ == nullptr) {
-    error = "the filter does not pass seeking on (" + HresultText(hr) + ")";
+    error = Because("the filter does not pass seeking on", hr);
     return false;
   }
   for (const auto& [filter, name] : {std::pair<IBaseFilter*, LPCWSTR>{source_, u"File Source"},
@@ -77,19 +82,19 @@ bool AnalysisGraph::Connect(std::string& error) {
                                      {renderer_, u"Null Renderer"}}) {
     hr = graph_->AddFilter(filter, name);
     if (FAILED(hr)) {
-      error = "the graph does not take its filters (" + HresultText(hr) + ")";
+      error = Because("the graph does not take its filters", hr);
       return false;
     }
   }
   // The filter refuses samples while its output is unconnected, so both sides are joined.
   hr = ConnectFilters(graph_, source_, filter_);
   if (FAILED(hr)) {
-    error = "the filter refuses the decoded pictures (" + HresultText(hr) + ")";
+    error = Because("the filter refuses the decoded pictures", hr);
     return false;
   }
   hr = ConnectFilters(graph_, filter_, renderer_);
   if (FAILED(hr)) {
-    error = "the filter's output does not connect (" + HresultText(hr) + ")";
+    error = Because("the filter's output does not connect", hr);
     return false;
   }
   return true;
@@ -99,7 +104,7 @@ bool AnalysisGraph::Play(const std::function<void(int64_t)>& progress,
                          const std::atomic<bool>& stop, std::string& error) {
   HRESULT hr = graph_->Run();
   if (FAILED(hr)) {
-    error = "the graph does not run (" + HresultText(hr) + ")";
+    error = Because("the graph does not run", hr);
     graph_->Stop();
     return false;
   }
@@ -112,6 +117,6 @@ bool AnalysisGraph::Play(const std::function<void(int64_t)>& progress,
   graph_->Stop();
   if (stop) return false;
   if (hr == S_OK && event == EC_COMPLETE) return true;
-  error = "the analysis stopped early (" + HresultText(FAILED(failure) ? failure : hr) + ")";
+  error = Because("the analysis stopped early", FAILED(failure) ? failure : hr);
   return false;
 }

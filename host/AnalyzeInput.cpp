@@ -104,7 +104,7 @@ int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
   AnalysisGraph graph;
   std::string error;
   if (!graph.OpenSource(input, options.pixelFormat, ConversionThreads(), error)) {
-    return Fail(kExitInput, input, error);
+    return Fail(error == kOutOfMemory ? kExitInternal : kExitInput, input, error);
   }
   const VideoStreamInfo& info = graph.Source()->Info();
   const std::vector<TimeRange> segments = SegmentsOf(options, info.duration, error);

@@ -69,7 +69,7 @@ CFfmpegSource* CFfmpegSource::Create(const std::string& path, uint32_t fourcc, i
                                      std::string& error) {
   CFfmpegSource* source = new (std::nothrow) CFfmpegSource(fourcc, threads);
   if (source == nullptr) {
-    error = "out of memory";
+    error = kOutOfMemory;
     return nullptr;
   }
   source->NonDelegatingAddRef();
@@ -85,7 +85,7 @@ CFfmpegSource* CFfmpegSource::Create(const std::string& path, uint32_t fourcc, i
   HRESULT hr = S_OK;
   source->pin_.reset(new (std::nothrow) CFfmpegSourcePin(source, &source->lock_, &hr));
   if (source->pin_ == nullptr || FAILED(hr) || source->width_ <= 0) {
-    error = source->width_ <= 0 ? "the picture is too narrow" : "out of memory";
+    error = source->width_ <= 0 ? "the picture is too narrow" : kOutOfMemory;
     source->NonDelegatingRelease();
     return nullptr;
   }
@@ -150,11 +150,14 @@ HRESULT CFfmpegSourcePin::Active() {
   const HRESULT hr = CBaseOutputPin::Active();
   if (FAILED(hr)) return hr;
   const std::lock_guard<std::mutex> hold(threadsLock_);
-  while (static_cast<int>(converters_.size()) < source_->ConversionThreads()) {
-    FrameConverter* converter =
-        new (std::nothrow) FrameConverter(source_->Width(), source_->Height(), source_->Fourcc());
-    if (converter == nullptr) return E_OUTOFMEMORY;
-    converters_.emplace_back(converter);
+  try {
+    while (static_cast<int>(converters_.size()) < source_->ConversionThreads()) {
+      converters_.push_back(
+          std::make_unique<FrameConverter>(source_->Width(), source_->Height(), source_->Fourcc()));
+    }
+    converting_.reserve(converters_.size());
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
   active_ = true;
   StartThreads();
@@ -224,18 +227,39 @@ void CFfmpegSourcePin::StartThreads() {
   deliveredEnd_ = 0;
   decoded_.Restart();
   converted_.Restart();
+  // The streaming thread comes first: without it nothing is delivered. It waits at the
+  // gate until it knows whether the other stages have threads of their own.
+  std::unique_lock<std::mutex> gate(startGate_);
   try {
-    decoding_ = std::thread(&CFfmpegSourcePin::DecodeLoop, this);
+    streaming_ = std::thread(&CFfmpegSourcePin::StreamLoop, this);
+  } catch (const std::system_error&) {
+    Fail(E_OUTOFMEMORY, "cannot start a thread");
+    source_->NotifyEvent(EC_ERRORABORT, E_OUTOFMEMORY, 0);
+    return;
+  }
+  // A stage without a thread leaves its work to the streaming thread: the conversion
+  // threads that start share the conversions, and without any of them, or without the
+  // decoding thread, the streaming thread decodes and converts itself. The decoding thread
+  // starts last, so that nothing has been decoded when it cannot.
+  inline_ = !StartPipeline();
+  if (inline_) StopPipeline();
+}
+
+bool CFfmpegSourcePin::StartPipeline() {
+  try {
     for (const std::unique_ptr<FrameConverter>& converter : converters_) {
       converting_.emplace_back(&CFfmpegSourcePin::ConvertLoop, this, converter.get());
     }
-    streaming_ = std::thread(&CFfmpegSourcePin::StreamLoop, this);
-  } catch (const std::exception&) {
-    // Without every thread nothing is delivered; what started is stopped again.
-    StopThreads();
-    Fail(E_OUTOFMEMORY, "cannot start a thread");
-    source_->NotifyEvent(EC_ERRORABORT, E_OUTOFMEMORY, 0);
+  } catch (const std::system_error&) {
+    // Those that started do the work.
   }
+  if (converting_.empty()) return false;
+  try {
+    decoding_ = std::thread(&CFfmpegSourcePin::DecodeLoop, this);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
 }
 
 void CFfmpegSourcePin::StopThreads() {
@@ -245,9 +269,17 @@ void CFfmpegSourcePin::StopThreads() {
   decoded_.Close();
   converted_.Close();
   if (streaming_.joinable()) streaming_.join();
+  StopPipeline();
+}
+
+void CFfmpegSourcePin::StopPipeline() {
+  decoded_.Close();
+  converted_.Close();
   for (std::thread& thread : converting_) thread.join();
   converting_.clear();
   if (decoding_.joinable()) decoding_.join();
+  decoded_.Restart();
+  converted_.Restart();
 }
 
 bool CFfmpegSourcePin::Position() {
@@ -260,7 +292,9 @@ bool CFfmpegSourcePin::Position() {
 
 bool CFfmpegSourcePin::NextPicture(DecodedPicture& picture) {
   DecodedFrame frame;
-  if (source_->Decoder().Next(frame) != VideoDecoder::Status::Frame) return false;
+  const VideoDecoder::Status status = source_->Decoder().Next(frame);
+  if (status == VideoDecoder::Status::OutOfMemory) Fail(E_OUTOFMEMORY, kOutOfMemory);
+  if (status != VideoDecoder::Status::Frame) return false;
   if (frame.time >= stop_) {
     // The first frame of what may be asked for next, on an input that cannot seek back.
     source_->Decoder().Keep();
@@ -269,7 +303,7 @@ bool CFfmpegSourcePin::NextPicture(DecodedPicture& picture) {
   // The decoder reuses its frame; the picture's buffers are shared, not copied.
   picture.picture.reset(av_frame_clone(frame.picture));
   if (picture.picture == nullptr) {
-    Fail(E_OUTOFMEMORY, "out of memory");
+    Fail(E_OUTOFMEMORY, kOutOfMemory);
     return false;
   }
   picture.time = frame.time;
@@ -283,7 +317,7 @@ ComPtr<IMediaSample> CFfmpegSourcePin::FreeSample() {
   // Decommitted because the stream stops; anything else is a failure.
   if ((FAILED(hr) || !sample) && !stopping_) {
     Fail(hr == E_OUTOFMEMORY ? E_OUTOFMEMORY : E_FAIL,
-         hr == E_OUTOFMEMORY ? "out of memory" : "no sample to deliver a picture in");
+         hr == E_OUTOFMEMORY ? kOutOfMemory : "no sample to deliver a picture in");
   }
   if (FAILED(hr)) sample.Reset();
   return sample;
@@ -293,7 +327,11 @@ bool CFfmpegSourcePin::FillSample(IMediaSample* sample, const DecodedPicture& pi
                                   FrameConverter& converter) {
   BYTE* buffer = nullptr;
   if (FAILED(sample->GetPointer(&buffer)) || !converter.Convert(picture.picture.get(), buffer)) {
-    Fail(E_FAIL, "a picture cannot be converted");
+    if (converter.OutOfMemory()) {
+      Fail(E_OUTOFMEMORY, kOutOfMemory);
+    } else {
+      Fail(E_FAIL, "a picture cannot be converted");
+    }
     return false;
   }
   REFERENCE_TIME start = picture.time - start_;
@@ -313,7 +351,7 @@ HRESULT CFfmpegSourcePin::DeliverSample(IMediaSample* sample) {
   try {
     deliveredTimes_.push_back(start + start_);
   } catch (const std::bad_alloc&) {
-    Fail(E_OUTOFMEMORY, "out of memory");
+    Fail(E_OUTOFMEMORY, kOutOfMemory);
     return E_OUTOFMEMORY;
   }
   deliveredEnd_ = end + start_;
@@ -348,15 +386,13 @@ void CFfmpegSourcePin::ConvertLoop(FrameConverter* converter) {
 }
 
 void CFfmpegSourcePin::StreamLoop() {
+  { const std::lock_guard<std::mutex> gate(startGate_); }
   DeliverNewSegment(start_, stop_, 1.0);
-  while (std::optional<std::pair<int64_t, ComPtr<IMediaSample>>> next = converted_.Take()) {
-    const HRESULT hr = DeliverSample(next->second.Get());
-    // S_FALSE: downstream wants no more for now (a flush or a stop).
-    if (hr == S_FALSE) return;
-    // A failure means nothing more can reach it, which the graph must hear of.
-    if (FAILED(hr)) Fail(hr, "the filter refused a picture");
-  }
-  if (stopping_) return;
+  const HRESULT last = inline_ ? DecodeConvertAndDeliver() : DeliverConverted();
+  // S_FALSE: downstream wants no more for now (a flush or a stop).
+  if (last == S_FALSE || stopping_) return;
+  // A failure means nothing more can reach it, which the graph must hear of.
+  if (FAILED(last)) Fail(last, "the filter refused a picture");
   HRESULT failure = S_OK;
   {
     const std::lock_guard<std::mutex> hold(failureLock_);
@@ -368,4 +404,27 @@ void CFfmpegSourcePin::StreamLoop() {
   } else {
     DeliverEndOfStream();
   }
+}
+
+HRESULT CFfmpegSourcePin::DeliverConverted() {
+  while (std::optional<std::pair<int64_t, ComPtr<IMediaSample>>> next = converted_.Take()) {
+    const HRESULT hr = DeliverSample(next->second.Get());
+    if (hr != S_OK) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CFfmpegSourcePin::DecodeConvertAndDeliver() {
+  if (!Position()) return S_OK;
+  for (int64_t number = 0; !stopping_; ++number) {
+    ComPtr<IMediaSample> sample = FreeSample();
+    DecodedPicture picture;
+    if (!sample || !NextPicture(picture) ||
+        !FillSample(sample.Get(), picture, number == 0, *converters_.front())) {
+      break;
+    }
+    const HRESULT hr = DeliverSample(sample.Get());
+    if (hr != S_OK) return hr;
+  }
+  return S_OK;
 }

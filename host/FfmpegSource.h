@@ -7,7 +7,8 @@
 // converts it whole into a free sample of the agreed allocator; the streaming thread
 // delivers the converted samples downstream in decoding order, where the analysis runs.
 // Decoding and conversion of the next frames thus overlap the analysis of the current one,
-// as far as the allocator has samples. A stream that cannot go on is reported to the graph
+// as far as the allocator has samples. Where the system gives no thread for a stage, the
+// streaming thread does its work; without a streaming thread the run fails. A stream that cannot go on is reported to the graph
 // as EC_ERRORABORT rather than ended, with its reason kept for the host.
 //
 // The pin answers IMediaSeeking in 100-ns units: the start position is the stream time at
@@ -92,11 +93,18 @@ class CFfmpegSourcePin final : private SourcePositionLock,
   };
 
   void StartThreads();
+  // The decoding and conversion threads; false when either has no thread at all.
+  bool StartPipeline();
   void StopThreads();
+  void StopPipeline();
   // The stages. Each step is false when the stream goes no further, for whatever reason.
   void DecodeLoop();
   void ConvertLoop(FrameConverter* converter);
   void StreamLoop();
+  // The streaming thread's work, with the other stages' threads or without; the result
+  // of the last delivery.
+  HRESULT DeliverConverted();
+  HRESULT DecodeConvertAndDeliver();
   bool Position();
   bool NextPicture(DecodedPicture& picture);
   ComPtr<IMediaSample> FreeSample();
@@ -111,6 +119,7 @@ class CFfmpegSourcePin final : private SourcePositionLock,
   std::vector<std::unique_ptr<FrameConverter>> converters_;  // one per conversion thread
 
   std::mutex threadsLock_;  // starting and stopping the threads
+  std::mutex startGate_;    // held while the threads start
   bool active_ = false;
   // The positions the threads run with, taken when they start: 100-ns units from the
   // start of the stream.
@@ -122,6 +131,7 @@ class CFfmpegSourcePin final : private SourcePositionLock,
   BoundedQueue<DecodedPicture> decoded_;          // to the conversion threads
   BoundedQueue<ComPtr<IMediaSample>> converted_;  // to the streaming thread
   std::atomic<bool> stopping_{false};
+  bool inline_ = false;  // the streaming thread decodes and converts itself
   std::thread decoding_;
   std::vector<std::thread> converting_;
   std::thread streaming_;

@@ -49,14 +49,18 @@ bool FrameConverter::Configure(const AVFrame* picture) {
   }
   sws_freeContext(scaler_);
   scaler_ = nullptr;
-  if (av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture->format)) == nullptr) return false;
+  const auto format = static_cast<AVPixelFormat>(picture->format);
+  outOfMemory_ = false;
+  if (av_pix_fmt_desc_get(format) == nullptr || sws_isSupportedInput(format) == 0) return false;
   // A YUY2 picture has whole pixel pairs: an odd last column is left out, not scaled in.
   const int sourceWidth = picture->width == width_ + 1 ? width_ : picture->width;
   const bool sameSize = sourceWidth == width_ && picture->height == height_;
   // Same size: only chroma is resampled, where the nearest sample is enough.
-  scaler_ = sws_getContext(sourceWidth, picture->height, static_cast<AVPixelFormat>(picture->format),
+  scaler_ = sws_getContext(sourceWidth, picture->height, format,
                            width_, height_, static_cast<AVPixelFormat>(outputFormat_),
                            sameSize ? SWS_POINT : SWS_BILINEAR, nullptr, nullptr, nullptr);
+  // For a format it takes, the scaler fails only for want of memory.
+  outOfMemory_ = scaler_ == nullptr;
   if (scaler_ == nullptr) return false;
   const int* coefficients = sws_getCoefficients(SwsColourSpace(picture->colorspace));
   const bool rgb = outputFormat_ == AV_PIX_FMT_BGRA;

@@ -22,8 +22,10 @@ class FrameConverter {
 
   // Converts into out (ImageSize() bytes). A picture of another size than the output is
   // scaled to it; an odd last column of a YUY2 output is left out. False when the
-  // conversion cannot be set up.
+  // conversion cannot be set up: for a format the scaler does not take, or out of memory.
   bool Convert(const AVFrame* picture, uint8_t* out);
+  // The last conversion that could not be set up failed for want of memory.
+  bool OutOfMemory() const { return outOfMemory_; }
 
  private:
   bool Configure(const AVFrame* picture);
@@ -38,4 +40,5 @@ class FrameConverter {
   int sourceFormat_ = -1;
   int sourceColourSpace_ = -1;
   int sourceRange_ = -1;
+  bool outOfMemory_ = false;
 };

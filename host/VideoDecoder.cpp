@@ -74,8 +74,20 @@ VideoDecoder::~VideoDecoder() {
 }
 
 bool VideoDecoder::Fail(int error) {
-  error_ = FfmpegError(error);
+  error_ = error == AVERROR(ENOMEM) ? kOutOfMemory : FfmpegError(error);
   return false;
+}
+
+int VideoDecoder::OpenCodec(const AVCodec* decoder, const AVStream* stream, int threads) {
+  avcodec_free_context(&codec_);
+  codec_ = avcodec_alloc_context3(decoder);
+  if (codec_ == nullptr) return AVERROR(ENOMEM);
+  const int r = avcodec_parameters_to_context(codec_, stream->codecpar);
+  if (r < 0) return r;
+  codec_->pkt_timebase = stream->time_base;
+  codec_->thread_count = threads;
+  codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  return avcodec_open2(codec_, decoder, nullptr);
 }
 
 bool VideoDecoder::Open(const std::string& path, int threads) {
@@ -114,16 +126,12 @@ bool VideoDecoder::Open(const std::string& path, int threads) {
     if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
   }
 
-  codec_ = avcodec_alloc_context3(decoder);
   packet_ = av_packet_alloc();
   frame_ = av_frame_alloc();
-  if (codec_ == nullptr || packet_ == nullptr || frame_ == nullptr) return Fail(AVERROR(ENOMEM));
-  r = avcodec_parameters_to_context(codec_, stream->codecpar);
-  if (r < 0) return Fail(r);
-  codec_->pkt_timebase = stream->time_base;
-  codec_->thread_count = threads;
-  codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-  r = avcodec_open2(codec_, decoder, nullptr);
+  if (packet_ == nullptr || frame_ == nullptr) return Fail(AVERROR(ENOMEM));
+  r = OpenCodec(decoder, stream, threads);
+  // A decoder that cannot start its threads decodes on the caller's.
+  if (r < 0 && threads != 1) r = OpenCodec(decoder, stream, 1);
   if (r < 0) return Fail(r);
   if (codec_->width <= 0 || codec_->height <= 0) {
     error_ = "the video stream has no picture size";
@@ -229,6 +237,7 @@ VideoDecoder::Status VideoDecoder::Next(DecodedFrame& out) {
       ended_ = true;
       break;
     }
+    if (r == AVERROR(ENOMEM)) return RanOutOfMemory();
     if (r != AVERROR(EAGAIN)) NoteError(nextTime_);
     if (draining_) {
       // A decoder that neither gives frames nor ends while draining has nothing more.
@@ -238,6 +247,7 @@ VideoDecoder::Status VideoDecoder::Next(DecodedFrame& out) {
     }
 
     r = av_read_frame(format_, packet_);
+    if (r == AVERROR(ENOMEM)) return RanOutOfMemory();
     if (r < 0) {
       // A read that fails before the end loses the rest of the file, not what was decoded.
       if (r != AVERROR_EOF) readFailed_ = true;
@@ -248,9 +258,17 @@ VideoDecoder::Status VideoDecoder::Next(DecodedFrame& out) {
     if (packet_->stream_index == stream_) {
       const int64_t packetTime = packet_->pts == AV_NOPTS_VALUE ? nextTime_ : ToUnits(packet_->pts);
       r = avcodec_send_packet(codec_, packet_);
+      if (r == AVERROR(ENOMEM)) return RanOutOfMemory();
       if (r < 0 && r != AVERROR(EAGAIN)) NoteError(packetTime);
     }
     av_packet_unref(packet_);
   }
-  return Status::End;
+  return outOfMemory_ ? Status::OutOfMemory : Status::End;
+}
+
+VideoDecoder::Status VideoDecoder::RanOutOfMemory() {
+  av_packet_unref(packet_);
+  outOfMemory_ = true;
+  ended_ = true;
+  return Status::OutOfMemory;
 }

@@ -10,11 +10,16 @@
 #include <memory>
 #include <string>
 
+struct AVCodec;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVIOContext;
 struct AVFrame;
 struct AVPacket;
+struct AVStream;
+
+// The reason given when FFmpeg or lumetra runs out of memory.
+inline constexpr const char* kOutOfMemory = "out of memory";
 
 struct VideoStreamInfo {
   int32_t width = 0;
@@ -42,8 +47,9 @@ class VideoDecoder {
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;
 
-  // Opens the file and its decoder; threads 0 lets the decoder choose. On failure the
-  // reason is in Error(): the system's for a file that cannot be read, else FFmpeg's, or
+  // Opens the file and its decoder; threads 0 lets the decoder choose, and a decoder that
+  // cannot start them decodes on the caller's thread. On failure the reason is in Error():
+  // the system's for a file that cannot be read, kOutOfMemory, else FFmpeg's, or
   // "no video stream".
   bool Open(const std::string& path, int threads);
   const VideoStreamInfo& Info() const { return info_; }
@@ -53,9 +59,9 @@ class VideoDecoder {
   // cannot seek there; an input that cannot seek at all goes forward only, by decoding on.
   bool Seek(int64_t time);
 
-  enum class Status { Frame, End };
+  enum class Status { Frame, End, OutOfMemory };
   // Decodes the next frame. At the end of the stream (or where reading fails for good)
-  // returns End and keeps returning it.
+  // returns End and keeps returning it; where the memory runs out, OutOfMemory.
   Status Next(DecodedFrame& frame);
   // The next Next gives the frame the last one gave again: for a reader that went one
   // frame too far and cannot seek back.
@@ -71,6 +77,8 @@ class VideoDecoder {
 
  private:
   bool Fail(int error);
+  int OpenCodec(const AVCodec* decoder, const AVStream* stream, int threads);
+  Status RanOutOfMemory();
   void NoteError(int64_t time);
   int64_t ToUnits(int64_t streamTime) const;
   int64_t FromUnits(int64_t units) const;
@@ -96,4 +104,5 @@ class VideoDecoder {
   int64_t decodeErrors_ = 0;
   int64_t firstErrorTime_ = -1;
   bool readFailed_ = false;
+  bool outOfMemory_ = false;
 };

@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <iostream>
+#include <new>
 
 #include "host/AnalyzeInput.h"
 #include "host/CommandLine.h"
 #include "host/FfmpegLog.h"
 #include "host/FilterModule.h"
 #include "host/InfoCommand.h"
+#include "host/VideoDecoder.h"
 #include "host/Workers.h"
 #include "platform/Com.h"
 
@@ -48,11 +50,17 @@ int main(int argc, char** argv) {
   RouteFfmpegLog(line.analyze.verbose);
   CoInitialize(nullptr);
   int status = kExitOk;
-  switch (line.command) {
-    case Command::Analyze: status = Analyze(line.analyze); break;
-    case Command::Info: status = RunInfo(line.infoInput, std::cout, std::cerr); break;
-    case Command::Register: status = Register(line.module, true); break;
-    case Command::Unregister: status = Register(line.module, false); break;
+  try {
+    switch (line.command) {
+      case Command::Analyze: status = Analyze(line.analyze); break;
+      case Command::Info: status = RunInfo(line.infoInput, std::cout, std::cerr); break;
+      case Command::Register: status = Register(line.module, true); break;
+      case Command::Unregister: status = Register(line.module, false); break;
+    }
+  } catch (const std::bad_alloc&) {
+    // Whatever was under way has been undone on the way out: no output is left.
+    std::fprintf(stderr, "lumetra: %s\n", kOutOfMemory);
+    status = kExitInternal;
   }
   CoUninitialize();
   return status;

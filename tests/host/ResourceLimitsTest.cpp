@@ -1,0 +1,132 @@
+// lumetra under resource limits gives an answer: the work done on the threads there are, or
+// exit 4 with the reason, never an abort or a hang, and no temporary file left behind.
+//
+// A thread limit counts every thread of a user, so as root each run takes a user id of its
+// own, which nothing else uses. The face search is left out (faceInterval=1): the threads
+// of the face stage are its own, tested with it.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/host/CommandRun.h"
+#include "tests/host/TextLines.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sanitizers reserve their shadow memory up front, far beyond any address-space limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A user id no account has, for this run alone.
+uid_t ThrowawayUser() {
+  uid_t uid = 60000 + static_cast<uid_t>(getpid() % 5000);
+  while (getpwuid(uid) != nullptr) ++uid;
+  return uid;
+}
+
+TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
+  TestFolder folder("limits");
+  chmod(folder.Path().c_str(), 0777);  // the other user writes its outputs here
+  const std::string small = folder / "small.mp4", large = folder / "4k.mp4";
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v libx264 "
+                     "-preset ultrafast '" + small + "'"));
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc2=size=3840x2160:rate=25:duration=0.4 -c:v libx264 "
+                     "-preset ultrafast '" + large + "'"));
+  // What the small clip gives without limits, which fewer threads must not change.
+  const std::string reference = folder / "reference.json";
+  ASSERT_EQ(RunLumetra(folder, "analyze '" + small + "' --param faceInterval=1 --json '" +
+                                   reference + "'").status, 0);
+  const bool root = geteuid() == 0;
+  const std::string user =
+      root ? " setpriv --reuid=" + std::to_string(ThrowawayUser()) + " --regid=" +
+                 std::to_string(ThrowawayUser()) + " --clear-groups"
+           : "";
+
+  // What running out looks like: the decoder's, the scaler's or an allocation's memory,
+  // a thread's stack, or the loader unable to map a library.
+  const std::vector<std::string> ranOut = {"out of memory", "cannot start a thread",
+                                           "failed to map segment from shared object"};
+  struct Case {
+    int threads;             // of the user, 0 for no limit
+    long megabytes;          // of address space, 0 for no limit
+    const std::string* clip;
+    int status;
+    std::string reason;      // the end of the one line, for status 4
+  };
+  const Case cases[] = {
+      // Not even a streaming thread.
+      {1, 0, &small, 4, "cannot start a thread"},
+      // The streaming thread alone decodes and converts; then some conversion threads, a
+      // decoder without its own threads, and the limit of a crowded account.
+      {2, 0, &small, 0, ""},
+      {4, 0, &small, 0, ""},
+      {8, 0, &small, 0, ""},
+      {32, 0, &small, 0, ""},
+      // A 4K picture does not fit; out of memory is not damage to warn of.
+      {0, 300, &large, 4, "ran out"},
+      {0, 600, &large, 4, "ran out"},
+      // Fewer threads need less: both limits at once, and enough room.
+      {4, 2048, &large, 0, ""},
+      {0, 4096, &large, 0, ""},
+  };
+  for (const Case& c : cases) {
+    if (c.threads > 0 && !root) continue;  // the limit would count the user's other work
+    if (c.megabytes > 0 && kSanitized) continue;
+    const std::string what = std::to_string(c.threads) + " threads, " +
+                             std::to_string(c.megabytes) + " MB, " + fs::path(*c.clip).filename().string();
+    SCOPED_TRACE(what);
+    std::string limits = "timeout 300 prlimit";
+    if (c.threads > 0) limits += " --nproc=" + std::to_string(c.threads);
+    if (c.megabytes > 0) limits += " --as=" + std::to_string(c.megabytes * 1024 * 1024);
+    const std::string out = folder / "out.json";
+    const CommandResult r = RunLumetra(
+        folder, "analyze '" + *c.clip + "' --param faceInterval=1 --json '" + out + "'",
+        limits + user);
+    ASSERT_NE(r.status, 124) << "it hung";
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const std::vector<std::string> lines = Lines(r.err);
+    if (c.status == 0) {
+      EXPECT_TRUE(lines.empty()) << r.err;
+      EXPECT_TRUE(fs::exists(out));
+      if (c.clip == &small) {
+        EXPECT_EQ(ReadFile(out), ReadFile(reference));
+      }
+    } else {
+      ASSERT_EQ(lines.size(), 1u) << r.err;
+      const auto endsWith = [&](const std::string& reason) {
+        return lines[0].size() >= reason.size() &&
+               lines[0].compare(lines[0].size() - reason.size(), reason.size(), reason) == 0;
+      };
+      EXPECT_EQ(lines[0].rfind("lumetra: ", 0), 0u) << lines[0];
+      if (c.reason == "ran out") {
+        EXPECT_TRUE(std::any_of(ranOut.begin(), ranOut.end(), endsWith)) << lines[0];
+      } else {
+        EXPECT_TRUE(endsWith(c.reason)) << lines[0];
+      }
+      EXPECT_FALSE(fs::exists(out));
+    }
+    // Nothing else is left: no temporary output.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "small.mp4" && name != "4k.mp4" && name != "reference.json" && name != "out.json") {
+        left.push_back(name);
+      }
+    }
+    EXPECT_EQ(left, std::vector<std::string>{});
+    fs::remove(out);
+  }
+}
+
+}  // namespace
