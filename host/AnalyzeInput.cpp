@@ -182,12 +182,7 @@ int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
             : static_cast<int64_t>(times.front() * info.frameRate / 1e7 + 0.5));
   }
   if (frames == 0) {
-    return Fail(kExitInput, input,
-                std::string("no frame could be decoded") +
-                    (!options.ranges.empty() ? " in the ranges asked for"
-                     : graph.Source()->Decoder().Seekable()
-                         ? ""
-                         : " (read without seeking, a file whose index is at its end cannot be read)"));
+    return Fail(kExitInput, input, NoFrameReason(graph.Source()->Decoder(), !options.ranges.empty()));
   }
   for (const std::string& warning :
        StreamWarnings(graph.Source()->Decoder(), pin->DeliveredEnd(),

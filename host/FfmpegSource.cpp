@@ -392,7 +392,7 @@ void CFfmpegSourcePin::StreamLoop() {
   // S_FALSE: downstream wants no more for now (a flush or a stop).
   if (last == S_FALSE || stopping_) return;
   // A failure means nothing more can reach it, which the graph must hear of.
-  if (FAILED(last)) Fail(last, "the filter refused a picture");
+  if (FAILED(last)) Fail(last, last == E_OUTOFMEMORY ? kOutOfMemory : "the filter refused a picture");
   HRESULT failure = S_OK;
   {
     const std::lock_guard<std::mutex> hold(failureLock_);

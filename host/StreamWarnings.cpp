@@ -13,6 +13,16 @@ std::string Timecode(int64_t units) {
 
 }  // namespace
 
+std::string NoFrameReason(const VideoDecoder& decoder, bool ranges) {
+  const std::string reason = "no frame could be decoded";
+  if (ranges) return reason + " in the ranges asked for";
+  // What a container keeps at its end (an MP4 file's index) is out of reach of a stream.
+  if (!decoder.Seekable()) {
+    return reason + " (read without seeking, a file whose index is at its end cannot be read)";
+  }
+  return reason;
+}
+
 std::vector<std::string> StreamWarnings(const VideoDecoder& decoder, int64_t end, bool toEnd) {
   std::vector<std::string> warnings;
   if (decoder.DecodeErrors() > 0) {
