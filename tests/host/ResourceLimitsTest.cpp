@@ -48,6 +48,10 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
   ASSERT_EQ(RunLumetra(folder, "analyze '" + small + "' --param faceInterval=1 --json '" +
                                    reference + "'").status, 0);
   const bool root = geteuid() == 0;
+  // The other user has a registry of its own, empty, in a folder of its own.
+  const std::string registry = folder / "registry";
+  fs::create_directories(registry);
+  chmod(registry.c_str(), 0777);
   const std::string user =
       root ? " setpriv --reuid=" + std::to_string(ThrowawayUser()) + " --regid=" +
                  std::to_string(ThrowawayUser()) + " --clear-groups"
@@ -86,7 +90,7 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
     const std::string what = std::to_string(c.threads) + " threads, " +
                              std::to_string(c.megabytes) + " MB, " + fs::path(*c.clip).filename().string();
     SCOPED_TRACE(what);
-    std::string limits = "timeout 300 prlimit";
+    std::string limits = "TARNWICK_REGISTRY='" + registry + "/registry.txt' timeout 300 prlimit";
     if (c.threads > 0) limits += " --nproc=" + std::to_string(c.threads);
     if (c.megabytes > 0) limits += " --as=" + std::to_string(c.megabytes * 1024 * 1024);
     const std::string out = folder / "out.json";
@@ -120,7 +124,8 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
       const std::string name = entry.path().filename().string();
-      if (name != "small.mp4" && name != "4k.mp4" && name != "reference.json" && name != "out.json") {
+      if (name != "small.mp4" && name != "4k.mp4" && name != "reference.json" &&
+          name != "out.json" && name != "registry") {
         left.push_back(name);
       }
     }
