@@ -21,11 +21,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The sanitizers reserve their shadow memory up front, far beyond any address-space limit.
+// The sanitizers reserve their shadow memory up front, far beyond any address-space limit;
+// the thread sanitizer's runtime has threads of its own, and the address sanitizer looks
+// for leaks on one at exit.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
+constexpr bool kShadowMemory = true;
 #else
-constexpr bool kSanitized = false;
+constexpr bool kShadowMemory = false;
+#endif
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kRuntimeThreads = true;
+#else
+constexpr bool kRuntimeThreads = false;
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kNoLeakThread = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" ";
+#else
+constexpr const char* kNoLeakThread = "";
 #endif
 
 // A user id no account has, for this run alone.
@@ -52,10 +64,9 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
   const std::string registry = folder / "registry";
   fs::create_directories(registry);
   chmod(registry.c_str(), 0777);
+  const std::string uid = std::to_string(ThrowawayUser());
   const std::string user =
-      root ? " setpriv --reuid=" + std::to_string(ThrowawayUser()) + " --regid=" +
-                 std::to_string(ThrowawayUser()) + " --clear-groups"
-           : "";
+      root ? " setpriv --reuid=" + uid + " --regid=" + uid + " --clear-groups" : "";
 
   // What running out looks like: the decoder's, the scaler's or an allocation's memory,
   // a thread's stack, or the loader unable to map a library.
@@ -85,12 +96,14 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
       {0, 4096, &large, 0, ""},
   };
   for (const Case& c : cases) {
-    if (c.threads > 0 && !root) continue;  // the limit would count the user's other work
-    if (c.megabytes > 0 && kSanitized) continue;
+    // Without a user of its own the thread limit would count the user's other work.
+    if (c.threads > 0 && (!root || kRuntimeThreads)) continue;
+    if (c.megabytes > 0 && kShadowMemory) continue;
     const std::string what = std::to_string(c.threads) + " threads, " +
                              std::to_string(c.megabytes) + " MB, " + fs::path(*c.clip).filename().string();
     SCOPED_TRACE(what);
-    std::string limits = "TARNWICK_REGISTRY='" + registry + "/registry.txt' timeout 300 prlimit";
+    std::string limits = std::string(kNoLeakThread) + "TARNWICK_REGISTRY='" + registry +
+                         "/registry.txt' timeout 300 prlimit";
     if (c.threads > 0) limits += " --nproc=" + std::to_string(c.threads);
     if (c.megabytes > 0) limits += " --as=" + std::to_string(c.megabytes * 1024 * 1024);
     const std::string out = folder / "out.json";
