@@ -223,8 +223,8 @@ TEST_F(EndToEnd, RefusesWhatItCannotUseWithItsStatusAndOneLine) {
   struct Case {
     std::string arguments;
     int status;
-    std::string message;  // the whole first line of standard error
-    bool usage = false;   // the usage follows
+    std::string message;    // the whole first line of standard error
+    std::string help = "";  // the line after it, for wrong options: where help is
   };
   const std::string missing = *folder_ / "missing.mp4";
   const Case cases[] = {
@@ -245,14 +245,26 @@ TEST_F(EndToEnd, RefusesWhatItCannotUseWithItsStatusAndOneLine) {
       {"analyze " + Quoted(Clip()) + " --range 9-12", 1,
        "lumetra: " + Clip() + ": the range 00:00:09.000-00:00:12.000 starts after the end (00:00:06.000)"},
       {"analyze " + Quoted(Clip()) + " --range 2-1", 1,
-       "lumetra: --range: expected START-END with START before END", true},
-      {"analyse " + Quoted(Clip()), 1, "lumetra: A subcommand is required", true},
+       "lumetra: --range: expected START-END with START before END", "see lumetra analyze --help"},
+      {"analyse " + Quoted(Clip()), 1, "lumetra: A subcommand is required", "see lumetra --help"},
+      {"analyze " + Quoted(Clip()) + " --param faceHold=-1", 1,
+       "lumetra: --param: faceHold must be a whole number from 0 to 2147483647, not '-1'",
+       "see lumetra analyze --help"},
+      // One file under two names, whether it exists or not yet.
+      {"analyze " + Quoted(Clip()) + " --json " + In("same") + " --shots-csv " + In("./same"), 1,
+       "lumetra: " + *folder_ / "./same" + ": names the same file as " + *folder_ / "same"},
+      {"analyze " + Quoted(Clip()) + " --report " + In("notes.txt") + " --edl " +
+           In("../" + folder_->Path().filename().string() + "/notes.txt"),
+       1, "lumetra: " + *folder_ / ("../" + folder_->Path().filename().string() + "/notes.txt") +
+              ": names the same file as " + *folder_ / "notes.txt"},
   };
   for (const Case& c : cases) {
     const CommandResult r = RunLumetra(*folder_, c.arguments);
     EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.err;
-    EXPECT_EQ(Lines(r.err).empty() ? "" : Lines(r.err).front(), c.message) << c.arguments;
-    EXPECT_EQ(r.err.find("Usage:") != std::string::npos, c.usage) << c.arguments;
+    const std::vector<std::string> lines = Lines(r.err);
+    EXPECT_EQ(lines.empty() ? "" : lines.front(), c.message) << c.arguments;
+    EXPECT_EQ(lines.size() > 1 ? lines[1] : "", c.help) << c.arguments;
+    EXPECT_LE(lines.size(), 2u) << r.err;
     // Nothing is left behind: no output, no temporary file.
     EXPECT_EQ(Outputs(folder_->Path()),
               (std::vector<std::string>{"cut-short.mp4", "folder.mp4", "notes.txt", "tone.wav"}))

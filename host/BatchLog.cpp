@@ -1,0 +1,85 @@
+#include "host/BatchLog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/JsonWriter.h"
+#include "host/ShotSummary.h"
+
+BatchLog::~BatchLog() {
+  if (fd_ > STDERR_FILENO) close(fd_);
+}
+
+bool BatchLog::Open(const std::string& path, std::string& reason) {
+  path_ = path;
+  if (path == "-") {
+    fd_ = STDOUT_FILENO;
+    return true;
+  }
+  fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd_ < 0) reason = std::strerror(errno);
+  return fd_ >= 0;
+}
+
+bool BatchLog::Append(std::string_view line, std::string& reason) {
+  while (!line.empty()) {
+    const ssize_t n = write(fd_, line.data(), line.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    line.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string AnalysedLine(const std::string& input, const AnalysisOutcome& outcome) {
+  std::string out;
+  JsonWriter json(out);
+  json.BeginObject(true);
+  json.Key("path");
+  json.String(input);
+  json.Key("status");
+  json.Int(0);
+  int64_t frames = 0;
+  for (const AnalysisResult& segment : outcome.store->segments) frames += segment.frameCount;
+  json.Key("frames");
+  json.Int(frames);
+  json.Key("shots");
+  json.BeginArray();
+  for (const ShotSummary& s : SummariseShots(outcome)) {
+    json.BeginObject();
+    json.Key("first");
+    json.Int(s.firstNumber + 1);
+    json.Key("last");
+    json.Int(s.endNumber);
+    json.Key("start");
+    json.Double(s.startSeconds);
+    json.Key("end");
+    json.Double(s.endSeconds);
+    json.Key("transition");
+    json.Bool(s.shot->isTransition != 0);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  return out;
+}
+
+std::string FailedLine(const std::string& input, int status, const std::string& reason) {
+  std::string out;
+  JsonWriter json(out);
+  json.BeginObject(true);
+  json.Key("path");
+  json.String(input);
+  json.Key("status");
+  json.Int(status);
+  json.Key("reason");
+  json.String(reason);
+  json.EndObject();
+  return out;
+}
