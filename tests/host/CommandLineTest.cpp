@@ -22,6 +22,25 @@ TEST(Timecode, FormatsToTheMillisecond) {
   for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatTimecode(seconds), text) << seconds;
 }
 
+// Editors' timecodes count whole frames at the whole rate nearest the clip's.
+TEST(Timecode, CountsFramesForEditors) {
+  struct Case {
+    double seconds, rate;
+    const char* timecode;
+  };
+  const Case cases[] = {
+      {0.0, 25.0, "00:00:00:00"},          {2.0, 25.0, "00:00:02:00"},
+      {2.039, 25.0, "00:00:02:01"},        {3599.96, 25.0, "00:59:59:24"},
+      {60.06, 30000.0 / 1001, "00:01:00:00"}, {0.97, 24000.0 / 1001, "00:00:00:23"},
+      {36000.0, 50.0, "10:00:00:00"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatFrameTimecode(SecondsToFrames(c.seconds, c.rate), TimecodeRate(c.rate)),
+              c.timecode)
+        << c.seconds << " s at " << c.rate;
+  }
+}
+
 TEST(Timecode, ReadsSecondsAndTimecodes) {
   const std::pair<const char*, std::optional<double>> cases[] = {
       {"12", 12.0},          {"12.5", 12.5},          {"00:01:02.500", 62.5},
