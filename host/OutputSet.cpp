@@ -36,7 +36,7 @@ int OutputSet::Add(const std::string& path, std::string& reason) {
 
 bool OutputSet::Commit(std::string& path, std::string& reason) {
   const auto fail = [&](const AtomicOutput& file) {
-    path = file.Path();
+    path = file.Path() == "-" ? "standard output" : file.Path();
     reason = file.Error();
     return false;
   };

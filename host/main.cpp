@@ -31,11 +31,12 @@ int Register(const std::string& module, bool reg) {
 // What went to standard output must have reached it: a full disk or a closed reader is a
 // failure to write, not a success.
 int CheckStandardOutput(int status) {
-  std::cout.flush();
   const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  std::cout.flush();
   if (flushed && !std::ferror(stdout) && std::cout.good()) return status;
   std::fprintf(stderr, "lumetra: standard output: %s\n",
-               flushed ? "write error" : std::strerror(errno));
+               flushed ? "write error" : std::strerror(error));
   return status == kExitOk ? kExitOutput : status;
 }
 

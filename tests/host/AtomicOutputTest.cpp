@@ -6,9 +6,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "host/AtomicOutput.h"
+#include "tests/host/FifoReader.h"
 #include "tests/host/TestMedia.h"
 
 namespace fs = std::filesystem;
@@ -138,30 +138,31 @@ TEST_F(AtomicOutputTest, WritesTheFileALinkLeadsToAndKeepsTheLink) {
 // and a FIFO's reader would wait for ever.
 TEST_F(AtomicOutputTest, WritesFifosAndDevicesInPlace) {
   ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0);
-  std::string received;
-  std::thread reader([&] { received = ReadFile(At("pipe")); });
+  FifoReader reader(At("pipe"));
   {
     AtomicOutput out(At("pipe"));
-    ASSERT_TRUE(out.Open()) << out.Error();  // waits for the reader
+    ASSERT_TRUE(out.Open()) << out.Error();
     EXPECT_TRUE(out.InPlace());
     ASSERT_TRUE(out.Write("through the pipe") && out.Publish()) << out.Error();
   }
-  reader.join();
-  EXPECT_EQ(received, "through the pipe");
+  EXPECT_EQ(reader.Finish(), "through the pipe");
   EXPECT_TRUE(fs::is_fifo(At("pipe")));
 
-  AtomicOutput null("/dev/null");
+  const std::string nothing = TestDevice(folder_, "null"), full = TestDevice(folder_, "full");
+  AtomicOutput null(nothing);
   ASSERT_TRUE(null.Open()) << null.Error();
   ASSERT_TRUE(null.Write("gone") && null.Publish());
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_character_file(nothing));
 
   // A device that refuses the bytes is a failure, not a success.
-  AtomicOutput full("/dev/full");
-  ASSERT_TRUE(full.Open()) << full.Error();
-  EXPECT_FALSE(full.Write("no room"));
-  EXPECT_EQ(full.Error(), "No space left on device");
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  EXPECT_EQ(Entries(), 1u);  // the FIFO only
+  AtomicOutput refusing(full);
+  ASSERT_TRUE(refusing.Open()) << refusing.Error();
+  EXPECT_FALSE(refusing.Write("no room"));
+  EXPECT_EQ(refusing.Error(), "No space left on device");
+  EXPECT_TRUE(fs::is_character_file(full));
+  for (const auto& entry : fs::directory_iterator(folder_.Path())) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
 }
 
 }  // namespace

@@ -79,10 +79,10 @@ TEST_F(OutputSetTest, AFailureAtTheLastOutputLeavesTheOthersAsTheyWere) {
     OutputSet outputs(At("input.mp4"));
     std::string reason, path;
     for (const std::string& name : names) ASSERT_EQ(outputs.Add(name, reason), kExitOk) << reason;
-    ASSERT_EQ(outputs.Add("/dev/full", reason), kExitOk) << reason;
+    ASSERT_EQ(outputs.Add(TestDevice(folder_, "full"), reason), kExitOk) << reason;
     for (std::size_t i = 0; i < outputs.Size(); ++i) outputs.Contents(i) = "new";
     EXPECT_FALSE(outputs.Commit(path, reason));
-    EXPECT_EQ(path, "/dev/full");
+    EXPECT_EQ(path, TestDevice(folder_, "full"));
     EXPECT_EQ(reason, "No space left on device");
   }
   for (const std::string& name : names) EXPECT_EQ(ReadFile(name), "old") << name;
