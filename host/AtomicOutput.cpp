@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "host/FileIdentity.h"
+#include "host/WriteAll.h"
 
 namespace {
 
@@ -20,18 +21,6 @@ mode_t CreationMode() {
     return static_cast<mode_t>(0666 & ~mask);
   }();
   return mode;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {

@@ -8,6 +8,7 @@
 
 #include "host/JsonWriter.h"
 #include "host/ShotSummary.h"
+#include "host/WriteAll.h"
 
 BatchLog::~BatchLog() {
   if (fd_ > STDERR_FILENO) close(fd_);
@@ -25,26 +26,28 @@ bool BatchLog::Open(const std::string& path, std::string& reason) {
 }
 
 bool BatchLog::Append(std::string_view line, std::string& reason) {
-  while (!line.empty()) {
-    const ssize_t n = write(fd_, line.data(), line.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      reason = std::strerror(errno);
-      return false;
-    }
-    line.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  if (WriteAll(fd_, line)) return true;
+  reason = std::strerror(errno);
+  return false;
 }
 
-std::string AnalysedLine(const std::string& input, const AnalysisOutcome& outcome) {
-  std::string out;
-  JsonWriter json(out);
+namespace {
+
+// Every line begins with the input and its exit status.
+void BeginLine(JsonWriter& json, const std::string& input, int status) {
   json.BeginObject(true);
   json.Key("path");
   json.String(input);
   json.Key("status");
-  json.Int(0);
+  json.Int(status);
+}
+
+}  // namespace
+
+std::string AnalysedLine(const std::string& input, const AnalysisOutcome& outcome) {
+  std::string out;
+  JsonWriter json(out);
+  BeginLine(json, input, 0);
   int64_t frames = 0;
   for (const AnalysisResult& segment : outcome.store->segments) frames += segment.frameCount;
   json.Key("frames");
@@ -73,11 +76,7 @@ std::string AnalysedLine(const std::string& input, const AnalysisOutcome& outcom
 std::string FailedLine(const std::string& input, int status, const std::string& reason) {
   std::string out;
   JsonWriter json(out);
-  json.BeginObject(true);
-  json.Key("path");
-  json.String(input);
-  json.Key("status");
-  json.Int(status);
+  BeginLine(json, input, status);
   json.Key("reason");
   json.String(reason);
   json.EndObject();

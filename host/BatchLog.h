@@ -22,8 +22,7 @@ class BatchLog {
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
 
-  // Adds one line in a single write, so that the lines of several writers never mix.
-  // False with the reason.
+  // Adds one line, at the end of the file whoever else adds to it. False with the reason.
   bool Append(std::string_view line, std::string& reason);
 
  private:
