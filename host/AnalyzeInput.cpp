@@ -105,8 +105,8 @@ void AddPictures(AnalysisOutcome& outcome, const std::string& input,
   for (std::size_t i = 0; i < frames.size(); ++i) outcome.pictures[frames[i]] = pictures[i];
 }
 
-// Adds the images of the shots to the outputs. False with the exit status when one cannot
-// be an output.
+// Adds the images of the shots to the outputs: 0, or the exit status with the path and
+// the reason of one that cannot be an output.
 int AddShotImages(OutputSet& outputs, const ImageFolder& folder, const AnalysisOutcome& outcome,
                   const std::vector<ShotSummary>& shots, std::string& path, std::string& reason) {
   int missing = 0;
