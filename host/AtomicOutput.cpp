@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "host/FileIdentity.h"
-#include "host/WriteAll.h"
+#include "host/FileWriting.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ bool AtomicOutput::Open() {
 }
 
 bool AtomicOutput::OpenInPlace(bool regular) {
-  const int fd = open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = OpenToWrite(path_, 0);
   if (fd < 0) return Fail(errno);
   fd_ = fd;
   inPlace_ = true;

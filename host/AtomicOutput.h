@@ -17,9 +17,9 @@ class AtomicOutput {
   ~AtomicOutput();
 
   // Finds out how the target is written and makes it ready: creates the temporary file,
-  // or opens the device or FIFO (a FIFO waits here for its reader), so that an output that
-  // cannot be written is known before the work starts. The target itself is not touched.
-  // False with Error() set.
+  // or opens the device or FIFO (a FIFO waits here for its reader, or a stop), so that an
+  // output that cannot be written is known before the work starts. The target itself is
+  // not touched. False with Error() set.
   bool Open();
 
   // Writes the contents: to the temporary file, flushed to disk, or in place.

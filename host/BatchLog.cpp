@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/FileWriting.h"
 #include "host/JsonWriter.h"
 #include "host/ShotSummary.h"
-#include "host/WriteAll.h"
 
 BatchLog::~BatchLog() {
   if (fd_ > STDERR_FILENO) close(fd_);
@@ -20,7 +20,7 @@ bool BatchLog::Open(const std::string& path, std::string& reason) {
     fd_ = STDOUT_FILENO;
     return true;
   }
-  fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  fd_ = OpenToWrite(path, O_APPEND | O_CREAT);
   if (fd_ < 0) reason = std::strerror(errno);
   return fd_ >= 0;
 }
