@@ -1,28 +1,30 @@
 #include "host/AnalyzeInput.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "engine/PixelFormat.h"
 #include "host/AnalysisGraph.h"
 #include "host/AnalysisOutcome.h"
-#include "host/AtomicOutput.h"
+#include "host/BatchLog.h"
+#include "host/EdlExport.h"
 #include "host/FilterModule.h"
 #include "host/FramePictures.h"
 #include "host/HtmlReport.h"
 #include "host/JsonExport.h"
+#include "host/OtioExport.h"
+#include "host/OutputSet.h"
 #include "host/Progress.h"
 #include "host/SeriesCsv.h"
-#include "host/StandardInput.h"
-#include "host/StreamWarnings.h"
+#include "host/ShotImages.h"
 #include "host/ShotSummary.h"
 #include "host/ShotTable.h"
 #include "host/ShotsCsv.h"
+#include "host/StandardInput.h"
+#include "host/StreamWarnings.h"
 #include "host/Timecode.h"
 #include "host/WideText.h"
 
@@ -30,8 +32,19 @@ namespace {
 
 constexpr DWORD kSinkCookie = 1;
 
+// What ended the input, for the batch log.
+struct Failure {
+  std::string what;
+  std::string reason;
+};
+Failure& LastFailure() {
+  static Failure failure;
+  return failure;
+}
+
 int Fail(int status, const std::string& what, const std::string& reason) {
   std::fprintf(stderr, "lumetra: %s: %s\n", what.c_str(), reason.c_str());
+  LastFailure() = {what, reason};
   return status;
 }
 
@@ -42,17 +55,6 @@ int ConversionThreads() {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(cores / 4, 1, 4);
 }
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat x {}, y {};
-  return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
-         x.st_ino == y.st_ino;
-}
-
-struct Output {
-  AtomicOutput file;
-  std::string (*write)(const AnalysisOutcome&);
-};
 
 std::string SeriesOf(const AnalysisOutcome& outcome) { return WriteSeriesCsv(outcome.series); }
 
@@ -72,35 +74,66 @@ std::vector<TimeRange> SegmentsOf(const AnalyzeOptions& options, int64_t duratio
   return segments;
 }
 
-// The best frame of each shot, as the report shows it. Standard input was read once and
-// is gone: its report goes without.
-void AddPictures(AnalysisOutcome& outcome, const std::string& input) {
+// The frames whose pictures are shown: the best frame of each shot in the report, the
+// frames of the images asked for.
+std::vector<std::pair<int32_t, int32_t>> PictureFrames(const AnalyzeOptions& options,
+                                                       const std::vector<ShotSummary>& shots) {
+  std::set<std::pair<int32_t, int32_t>> frames;
+  if (!options.report.empty()) {
+    for (const ShotSummary& s : shots) {
+      if (s.bestFrame >= 0) frames.emplace(s.segment, s.bestFrame);
+    }
+  }
+  if (!options.images.empty()) {
+    for (const ShotImage& image : ShotImages(shots)) frames.emplace(image.segment, image.frame);
+  }
+  return {frames.begin(), frames.end()};
+}
+
+// Standard input was read once and is gone: its report and images go without pictures.
+void AddPictures(AnalysisOutcome& outcome, const std::string& input,
+                 const std::vector<std::pair<int32_t, int32_t>>& wanted) {
   if (IsStandardInput(input)) {
-    std::fprintf(stderr, "lumetra: %s: warning: the report shows no pictures of standard input\n",
+    std::fprintf(stderr, "lumetra: %s: warning: no pictures of standard input are shown\n",
                  input.c_str());
     return;
   }
   std::vector<std::pair<int32_t, int32_t>> frames;
   std::vector<int64_t> times;
-  for (const ShotSummary& s : SummariseShots(outcome)) {
-    if (s.bestFrame < 0) continue;
-    const std::optional<int64_t> time = FrameTime(outcome, s.segment, s.bestFrame);
+  for (const auto& [segment, frame] : wanted) {
+    const std::optional<int64_t> time = FrameTime(outcome, segment, frame);
     if (!time) continue;
-    frames.emplace_back(s.segment, s.bestFrame);
+    frames.emplace_back(segment, frame);
     times.push_back(*time);
   }
   const std::vector<std::string> pictures = MakeFramePictures(input, times);
   for (std::size_t i = 0; i < frames.size(); ++i) outcome.pictures[frames[i]] = pictures[i];
 }
 
-}  // namespace
-
-std::atomic<bool>& StopRequested() {
-  static std::atomic<bool> stop{false};
-  return stop;
+// Adds the images of the shots to the outputs: 0, or the exit status with the path and
+// the reason of one that cannot be an output.
+int AddShotImages(OutputSet& outputs, const ImageFolder& folder, const AnalysisOutcome& outcome,
+                  const std::vector<ShotSummary>& shots, std::string& path, std::string& reason) {
+  int missing = 0;
+  for (const ShotImage& image : ShotImages(shots)) {
+    const auto picture = outcome.pictures.find({image.segment, image.frame});
+    if (picture == outcome.pictures.end() || picture->second.empty()) {
+      ++missing;
+      continue;
+    }
+    path = folder.PathOf(image.name);
+    if (const int status = outputs.Add(path, reason); status != kExitOk) return status;
+    outputs.Contents(outputs.Size() - 1) = picture->second;
+  }
+  if (missing > 0) {
+    std::fprintf(stderr, "lumetra: %s: warning: %d frames could not be decoded again for images\n",
+                 outcome.source.path.c_str(), missing);
+  }
+  return kExitOk;
 }
 
-int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
+// Everything of one input but its batch-log line; on success, with a log, the line.
+int Analyse(const AnalyzeOptions& options, const std::string& input, std::string* line) {
   AnalysisGraph graph;
   std::string error;
   if (!graph.OpenSource(input, options.pixelFormat, ConversionThreads(), error)) {
@@ -111,20 +144,29 @@ int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
   if (segments.empty()) return Fail(kExitUsage, input, error);
 
   // Every output is made ready before the work, so that one that cannot be written is
-  // known at once; none is written unless everything succeeded.
-  std::vector<std::unique_ptr<Output>> outputs;
+  // known at once; none is written unless everything succeeded. (The image folder outlives
+  // the outputs, whose temporary files are gone before it may go.)
+  ImageFolder images;
+  OutputSet outputs(input);
+  std::vector<std::string (*)(const AnalysisOutcome&)> writers;
   const std::pair<const std::string*, std::string (*)(const AnalysisOutcome&)> asked[] = {
-      {&options.json, WriteJson},
-      {&options.shotsCsv, WriteShotsCsv},
-      {&options.seriesCsv, SeriesOf},
-      {&options.report, WriteHtmlReport}};
+      {&options.json, WriteJson},         {&options.shotsCsv, WriteShotsCsv},
+      {&options.seriesCsv, SeriesOf},     {&options.report, WriteHtmlReport},
+      {&options.edl, WriteEdl},           {&options.otio, WriteOtio}};
+  if (!options.jsonl.empty()) {
+    if (const int status = outputs.Claim(options.jsonl, error); status != kExitOk) {
+      return Fail(status, options.jsonl, error);
+    }
+  }
   for (const auto& [path, write] : asked) {
     if (path->empty()) continue;
-    if (SameFile(*path, input)) return Fail(kExitOutput, *path, "is the input itself");
-    outputs.push_back(std::make_unique<Output>(Output{AtomicOutput(*path), write}));
-    if (!outputs.back()->file.Open()) {
-      return Fail(kExitOutput, *path, outputs.back()->file.Error());
+    if (const int status = outputs.Add(*path, error); status != kExitOk) {
+      return Fail(status, *path, error);
     }
+    writers.push_back(write);
+  }
+  if (!options.images.empty() && !images.Prepare(options.images, error)) {
+    return Fail(kExitOutput, options.images, error);
   }
 
   if (!graph.Connect(error)) return Fail(kExitInternal, input, error);
@@ -168,7 +210,7 @@ int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
     const bool ended =
         graph.Play([&](int64_t done) { progress.Update(done); }, StopRequested(), error);
     progress.Done();
-    if (StopRequested()) return kExitInterrupted;
+    if (StopRequested()) return StoppedStatus();
     if (pin->SeekFailed()) return Fail(kExitInput, input, "cannot seek to the range asked for");
     if (!ended) return Fail(kExitInternal, input, pin->Failure().empty() ? error : pin->Failure());
     control->Finish();
@@ -208,16 +250,50 @@ int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
   outcome.store = store;
   if (options.preview) outcome.previewFrames = graph.Renderer()->Received();
 
-  if (!options.report.empty()) AddPictures(outcome, input);
-  if (outputs.empty()) {
+  const std::vector<ShotSummary> shots = SummariseShots(outcome);
+  const std::vector<std::pair<int32_t, int32_t>> pictured = PictureFrames(options, shots);
+  if (!pictured.empty()) AddPictures(outcome, input, pictured);
+  if (!options.AnyOutputFile() && options.jsonl.empty()) {
     const std::string table = WriteShotTable(outcome);
     std::fwrite(table.data(), 1, table.size(), stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : Fail(kExitOutput, "standard output", "write error");
+    return kExitOk;  // a write error shows when standard output is flushed
   }
-  for (const auto& output : outputs) {
-    if (!output->file.Commit(output->write(outcome))) {
-      return Fail(kExitOutput, output->file.Path(), output->file.Error());
+  for (std::size_t i = 0; i < writers.size(); ++i) outputs.Contents(i) = writers[i](outcome);
+  std::string path;
+  if (!options.images.empty()) {
+    if (const int status = AddShotImages(outputs, images, outcome, shots, path, error);
+        status != kExitOk) {
+      return Fail(status, path, error);
     }
   }
+  if (StopRequested()) return StoppedStatus();
+  if (!outputs.Commit(path, error)) return Fail(kExitOutput, path, error);
+  images.Keep();
+  if (line != nullptr) *line = AnalysedLine(input, outcome);
   return kExitOk;
+}
+
+}  // namespace
+
+int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
+  BatchLog log;
+  std::string reason;
+  if (!options.jsonl.empty() && !log.Open(options.jsonl, reason)) {
+    return Fail(kExitOutput, options.jsonl, reason);
+  }
+  std::string line;
+  const int status = Analyse(options, input, log.IsOpen() ? &line : nullptr);
+  // A stop may show as the failure of what it interrupted (the open of a FIFO).
+  if (StopRequested() && status != kExitOk) return StoppedStatus();
+  if (!log.IsOpen()) return status;
+  if (status != kExitOk) {
+    const Failure& failure = LastFailure();
+    line = FailedLine(input, status,
+                      failure.what == input ? failure.reason : failure.what + ": " + failure.reason);
+  }
+  if (!log.Append(line, reason)) {
+    Fail(kExitOutput, options.jsonl, reason);
+    return status == kExitOk ? kExitOutput : status;
+  }
+  return status;
 }

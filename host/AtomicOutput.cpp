@@ -8,6 +8,9 @@
 #include <cstring>
 #include <utility>
 
+#include "host/FileIdentity.h"
+#include "host/FileWriting.h"
+
 namespace {
 
 // New files get the permissions the user's umask allows, as any file they create would.
@@ -20,30 +23,16 @@ mode_t CreationMode() {
   return mode;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
 
-AtomicOutput::AtomicOutput(AtomicOutput&& other) noexcept
-    : path_(std::move(other.path_)),
-      temporary_(std::exchange(other.temporary_, {})),
-      fd_(std::exchange(other.fd_, -1)),
-      error_(std::move(other.error_)) {}
-
 AtomicOutput::~AtomicOutput() { Discard(); }
 
 void AtomicOutput::Discard() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ > STDERR_FILENO) close(fd_);
   fd_ = -1;
   if (!temporary_.empty()) unlink(temporary_.c_str());
   temporary_.clear();
@@ -56,33 +45,71 @@ bool AtomicOutput::Fail(int error) {
 }
 
 bool AtomicOutput::Open() {
-  if (IsStandardOutput() || fd_ >= 0) return true;
+  if (fd_ >= 0) return true;
+  if (path_ == "-") {
+    inPlace_ = true;
+    fd_ = STDOUT_FILENO;
+    return true;
+  }
   struct stat target {};
-  if (stat(path_.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return Fail(EISDIR);
+  if (stat(path_.c_str(), &target) != 0) {
+    if (errno != ENOENT) return Fail(errno);
+    // A new file, or one a dangling link leads to.
+    return OpenTemporary(LinkDestination(path_), static_cast<int>(CreationMode()));
+  }
+  if (S_ISDIR(target.st_mode)) return Fail(EISDIR);
+  if (!S_ISREG(target.st_mode)) return OpenInPlace(false);
+  // A name such as /dev/stdout leads, through links the kernel makes, to a file that has
+  // no name to rename over (a deleted or an unreachable one): such a file is rewritten.
+  const std::string destination = LinkDestination(path_);
+  struct stat reached {};
+  if (stat(destination.c_str(), &reached) != 0 || !SameFile(reached, target)) {
+    return OpenInPlace(true);
+  }
+  // The replacement keeps the permissions of the file it replaces.
+  return OpenTemporary(destination, static_cast<int>(target.st_mode & 07777));
+}
 
-  const std::size_t slash = path_.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+bool AtomicOutput::OpenInPlace(bool regular) {
+  const int fd = OpenToWrite(path_, 0);
+  if (fd < 0) return Fail(errno);
+  fd_ = fd;
+  inPlace_ = true;
+  truncate_ = regular;
+  return true;
+}
+
+bool AtomicOutput::OpenTemporary(const std::string& destination, int mode) {
+  const std::string name = NameOf(destination);
   if (name.empty()) return Fail(EISDIR);
-  std::string pattern = directory + "." + name + ".XXXXXX";
+  std::string pattern = FolderOf(destination) + "." + name + ".XXXXXX";
   const int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return Fail(errno);
   fd_ = fd;
   temporary_ = std::move(pattern);
-  if (fchmod(fd_, CreationMode()) != 0) return Fail(errno);
+  destination_ = destination;
+  if (fchmod(fd_, static_cast<mode_t>(mode)) != 0) return Fail(errno);
   return true;
 }
 
-bool AtomicOutput::Commit(std::string_view contents) {
-  if (IsStandardOutput()) {
-    if (!WriteAll(STDOUT_FILENO, contents)) return Fail(errno);
+bool AtomicOutput::Write(std::string_view contents) {
+  if (fd_ < 0 && !Open()) return false;
+  if (truncate_ && ftruncate(fd_, 0) != 0) return Fail(errno);
+  if (!WriteAll(fd_, contents)) return Fail(errno);
+  if (!inPlace_ && fsync(fd_) != 0) return Fail(errno);
+  return true;
+}
+
+bool AtomicOutput::Publish() {
+  if (fd_ < 0) return Fail(EBADF);
+  if (inPlace_) {
+    const int fd = std::exchange(fd_, -1);
+    if (fd > STDERR_FILENO && close(fd) != 0) return Fail(errno);
     return true;
   }
-  if (fd_ < 0 && !Open()) return false;
-  if (!WriteAll(fd_, contents) || fsync(fd_) != 0) return Fail(errno);
   const int fd = std::exchange(fd_, -1);
   if (close(fd) != 0) return Fail(errno);
-  if (rename(temporary_.c_str(), path_.c_str()) != 0) return Fail(errno);
+  if (rename(temporary_.c_str(), destination_.c_str()) != 0) return Fail(errno);
   temporary_.clear();
   return true;
 }

@@ -27,22 +27,27 @@ std::string CheckParam(const std::string& text) {
   return ApplyParam(scratch, text);
 }
 
-// Combinations that no single option can check.
+std::string CheckJobs(const std::string& text) {
+  int jobs = 0;
+  return CLI::detail::lexical_cast(text, jobs) && jobs >= 1 ? std::string()
+                                                             : "needs a whole number of 1 or more";
+}
+
+// Combinations that no single option can check. Two outputs that name one file are found
+// when the outputs are opened, where links and other spellings of a name show.
 std::string CheckAnalyze(const AnalyzeOptions& o) {
   if (!o.outDir.empty() && o.AnyOutputFile()) {
-    return "--out-dir names every output itself; drop --json, --shots-csv, --series-csv and "
-           "--report";
+    return "--out-dir names every output itself; drop --json, --shots-csv, --series-csv, "
+           "--report, --edl, --otio and --images";
   }
   if (o.inputs.size() > 1 && o.outDir.empty()) return "several inputs need --out-dir DIR";
-  const std::string* outputs[] = {&o.json, &o.shotsCsv, &o.seriesCsv, &o.report};
-  for (std::size_t i = 0; i < std::size(outputs); ++i) {
-    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
-      if (!outputs[i]->empty() && *outputs[i] == *outputs[j]) {
-        return "two outputs name the same file: " + *outputs[i];
-      }
-    }
-  }
   return "";
+}
+
+// The command whose help the user should read: the subcommand they chose, if any.
+std::string HelpCommand(const CLI::App& app) {
+  for (const CLI::App* sub : app.get_subcommands()) return "lumetra " + sub->get_name() + " --help";
+  return "lumetra --help";
 }
 
 }  // namespace
@@ -70,6 +75,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
       ->type_name("FILE");
   analyze->add_option("--report", a.report, "Write a self-contained HTML report")
       ->type_name("FILE.html");
+  analyze->add_option("--edl", a.edl, "Write the shots as a CMX 3600 edit decision list")
+      ->type_name("FILE.edl");
+  analyze->add_option("--otio", a.otio, "Write the shots as an OpenTimelineIO timeline")
+      ->type_name("FILE.otio");
+  analyze->add_option("--images", a.images,
+                      "Write each shot's first, best and last frame as JPEG into this folder")
+      ->type_name("DIR");
+  analyze->add_option("--jsonl", a.jsonl,
+                      "Add one JSON line per finished input to this file ('-' for standard output)")
+      ->type_name("FILE");
   analyze->add_option("--range", ranges, kRangeHelp)
       ->type_name("START-END")
       ->check(CLI::Validator(CheckRange, "", "range"));
@@ -85,8 +100,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   analyze->add_option("--out-dir", a.outDir, "With several inputs: write every output here")
       ->type_name("DIR");
   analyze->add_option("--jobs", a.jobs, "Inputs analysed at once, each in its own process")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Validator(CheckJobs, "", "jobs"))
       ->capture_default_str();
+  analyze->footer(ParamHelp());
 
   CLI::App* info =
       app.add_subcommand("info", "Show the duration, picture size, frame rate and codec");
@@ -111,7 +127,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   } catch (const CLI::CallForVersion& e) {
     return {std::nullopt, app.exit(e, out, err)};
   } catch (const CLI::ParseError& e) {
-    err << "lumetra: " << e.what() << "\n\n" << app.help();
+    err << "lumetra: " << e.what() << "\nsee " << HelpCommand(app) << "\n";
     return {std::nullopt, 1};
   }
   line.command = analyze->parsed() ? Command::Analyze

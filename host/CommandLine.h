@@ -18,6 +18,10 @@ struct AnalyzeOptions {
   std::string shotsCsv;
   std::string seriesCsv;
   std::string report;
+  std::string edl;
+  std::string otio;
+  std::string images;  // a folder
+  std::string jsonl;   // the batch log; "-" for standard output
   std::vector<TimeRange> ranges;  // none: the whole input as one segment
   uint32_t pixelFormat;           // four-character code
   AnalysisParams params;
@@ -27,8 +31,10 @@ struct AnalyzeOptions {
   std::string outDir;  // several inputs: every output of each input goes here
   int jobs = 1;
 
+  // An output of the one input named on the command line (the batch log is not one).
   bool AnyOutputFile() const {
-    return !json.empty() || !shotsCsv.empty() || !seriesCsv.empty() || !report.empty();
+    return !json.empty() || !shotsCsv.empty() || !seriesCsv.empty() || !report.empty() ||
+           !edl.empty() || !otio.empty() || !images.empty();
   }
 };
 
@@ -44,6 +50,6 @@ struct ParsedCommandLine {
   int exitCode = 0;                 // 1 for wrong options
 };
 
-// Help and version go to out; wrong options give one line and the usage on err.
+// Help and version go to out; wrong options give one line on err and where to find help.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                                    std::ostream& err);

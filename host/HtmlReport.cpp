@@ -29,6 +29,8 @@ table.shots td.picture { padding: 2px; }
 table.shots tr.transition td { background: #fdf2e3; }
 .nopicture { display: inline-block; width: 160px; height: 90px; background: #eaeded; }
 .legend span { margin-right: 16px; font-size: 12px; }
+p.note { font-size: 12px; color: #566573; }
+svg.timeline { max-width: 100%; height: auto; }
 )";
 
 std::string Format(const char* format, auto... values) {
@@ -88,6 +90,23 @@ std::string Highlights(const AnalysisOutcome& outcome, const std::vector<ShotSum
   return out;
 }
 
+// Only what the timeline shows is explained.
+std::string Legend(const std::vector<ShotSummary>& shots) {
+  bool transitions = false, flashes = false;
+  for (const ShotSummary& s : shots) {
+    transitions = transitions || s.shot->isTransition;
+    flashes = flashes || s.shot->flashCount > 0;
+  }
+  std::string out = "<div class=\"legend\"><span>dashed line: shot boundary</span>";
+  if (transitions) out += "<span>shaded: transition</span>";
+  if (flashes) out += "<span>triangle: flash</span>";
+  out +=
+      "<span>each lane scaled to its largest value, the range under its name: score within "
+      "its shot; motion in pixels the picture's blocks moved; luminance in grey levels, 255 "
+      "white; face area in percent of the picture</span></div>\n";
+  return out;
+}
+
 std::string ShotTable(const AnalysisOutcome& outcome, const std::vector<ShotSummary>& shots) {
   std::string out =
       "<table class=\"shots\">\n<tr><th>shot</th><th>best frame</th><th>start</th><th>end</th>"
@@ -135,11 +154,9 @@ std::string WriteHtmlReport(const AnalysisOutcome& outcome) {
   page += "</head>\n<body>\n<h1>" + title + "</h1>\n";
   page += Summary(outcome, shots);
   page += "<h2>Highlights</h2>\n" + Highlights(outcome, shots);
-  page += "<h2>Timeline</h2>\n" + WriteTimelineSvg(outcome, shots);
-  page +=
-      "<div class=\"legend\"><span>dashed line: shot boundary</span><span>shaded: "
-      "transition</span><span>triangle: flash</span><span>each lane scaled to its "
-      "largest value</span></div>\n";
+  page += "<p class=\"note\">Frames are numbered from 1, the first frame of the file, as in "
+          "the shots CSV.</p>\n";
+  page += "<h2>Timeline</h2>\n" + WriteTimelineSvg(outcome, shots) + Legend(shots);
   page += "<h2>Shots</h2>\n" + ShotTable(outcome, shots);
   page += "</body>\n</html>\n";
   return page;

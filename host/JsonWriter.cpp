@@ -127,3 +127,9 @@ void JsonWriter::Double(double value) {
     out_ += "null";
   }
 }
+
+void JsonWriter::Real(double value) {
+  const std::size_t start = out_.size();
+  Double(value);
+  if (out_.find_first_of(".en", start) == std::string::npos) out_ += ".0";
+}

@@ -26,6 +26,9 @@ class JsonWriter {
   // Shortest text that reads back as the same value; null where JSON has no number.
   void Float(float value);
   void Double(double value);
+  // The same, always with a fraction or an exponent ("25.0"), for readers that keep whole
+  // numbers and floating-point numbers apart.
+  void Real(double value);
 
   // Text that is valid UTF-8, for bytes that may not be: invalid bytes become U+FFFD.
   static std::string EscapeString(std::string_view text);

@@ -1,4 +1,5 @@
-// "--param NAME=VALUE": sets one consulted field of the parameter block by its name.
+// "--param NAME=VALUE": sets one consulted field of the parameter block by its name, within
+// the values the filter can use.
 #pragma once
 
 #include <string>
@@ -6,9 +7,9 @@
 
 #include "tarnwick/AnalysisParams.h"
 
-// The names --param accepts, in the order the block holds them.
-inline constexpr std::string_view kParamNames[] = {"flashRatio", "minShotLength", "faceInterval",
-                                                   "faceHold"};
-
-// Sets the field; on failure returns why and leaves params unchanged, else returns "".
+// Sets the field; on failure returns why (one line naming the parameter and what it takes)
+// and leaves params unchanged, else returns "".
 std::string ApplyParam(AnalysisParams& params, std::string_view assignment);
+
+// The parameters with their defaults, what each does and the values it takes, for --help.
+std::string ParamHelp();

@@ -64,3 +64,18 @@ std::optional<double> ParseTime(std::string_view text) {
 int64_t SecondsToUnits(double seconds) {
   return static_cast<int64_t>(std::llround(seconds * static_cast<double>(kUnitsPerSecond)));
 }
+
+int64_t SecondsToFrames(double seconds, double rate) {
+  return static_cast<int64_t>(std::llround(seconds * rate));
+}
+
+std::string FormatFrameTimecode(int64_t frames, int timecodeRate) {
+  const long long total = std::max<int64_t>(frames, 0);
+  const long long seconds = total / timecodeRate;
+  char text[48];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                seconds % 60, total % timecodeRate);
+  return text;
+}
+
+int TimecodeRate(double rate) { return std::max(1, static_cast<int>(std::lround(rate))); }

@@ -18,3 +18,13 @@ std::optional<double> ParseTime(std::string_view text);
 
 // Seconds to 100-ns units, rounded to the nearest unit.
 int64_t SecondsToUnits(double seconds);
+
+// The frame at a time, counted at a frame rate: the nearest whole frame.
+int64_t SecondsToFrames(double seconds, double rate);
+
+// An editor's non-drop-frame timecode "HH:MM:SS:FF" of a frame count: seconds of
+// timecodeRate frames each, the nearest whole rate to the clip's (30 for 29.97 frames/s).
+std::string FormatFrameTimecode(int64_t frames, int timecodeRate);
+
+// The whole frame rate such timecodes count in.
+int TimecodeRate(double rate);

@@ -6,34 +6,42 @@
 
 namespace {
 
-constexpr int kLeft = 92;        // room for the lane names
+constexpr int kLeft = 92;        // room for the lane names and their ranges
 constexpr int kPlotWidth = 960;  // one bucket of frames per pixel column
+constexpr int kRight = 28;       // room for half of a time label centred on the right edge
 constexpr int kLaneHeight = 56;
 constexpr int kLaneGap = 10;
 constexpr int kTop = 14;  // room for the flash marks
 constexpr int kAxisHeight = 26;
-
-struct Lane {
-  const char* name;
-  const char* colour;
-  double (*value)(const FrameRecord&);
-};
-
-constexpr Lane kLanes[] = {
-    {"score", "#c0392b", [](const FrameRecord& f) { return static_cast<double>(f.score); }},
-    {"motion", "#2471a3", [](const FrameRecord& f) { return static_cast<double>(f.motionSum); }},
-    {"luminance", "#7b7d7d",
-     [](const FrameRecord& f) { return static_cast<double>(f.meanLuma); }},
-    {"face area", "#229954",
-     [](const FrameRecord& f) { return static_cast<double>(f.faceAreaRatio); }},
-};
-constexpr int kLaneCount = static_cast<int>(std::size(kLanes));
 
 std::string Format(const char* format, auto... values) {
   char text[256];
   std::snprintf(text, sizeof text, format, values...);
   return text;
 }
+
+// A finished record holds its face area as the share of the picture times this.
+constexpr double kFaceAreaScale = 50000.0;
+
+struct Lane {
+  const char* name;
+  const char* colour;
+  double (*value)(const FrameRecord&);
+  std::string (*range)(double largest);  // what the lane's height stands for, with its unit
+};
+
+constexpr Lane kLanes[] = {
+    {"score", "#c0392b", [](const FrameRecord& f) { return static_cast<double>(f.score); },
+     [](double largest) { return Format("0 &#8211; %.2f", largest); }},
+    {"motion", "#2471a3", [](const FrameRecord& f) { return static_cast<double>(f.motionSum); },
+     [](double largest) { return Format("0 &#8211; %.0f px", largest); }},
+    {"luminance", "#7b7d7d", [](const FrameRecord& f) { return static_cast<double>(f.meanLuma); },
+     [](double largest) { return Format("0 &#8211; %.0f /255", largest); }},
+    {"face area", "#229954",
+     [](const FrameRecord& f) { return static_cast<double>(f.faceAreaRatio); },
+     [](double largest) { return Format("0 &#8211; %.1f %%", 100.0 * largest / kFaceAreaScale); }},
+};
+constexpr int kLaneCount = static_cast<int>(std::size(kLanes));
 
 std::string AxisLabel(double seconds, bool withHours) {
   const long long s = std::llround(seconds);
@@ -62,7 +70,7 @@ class Timeline {
     std::string svg = Format(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"timeline\" width=\"%d\" "
         "height=\"%d\" viewBox=\"0 0 %d %d\" font-family=\"sans-serif\" font-size=\"11\">\n",
-        kLeft + kPlotWidth + 8, height, kLeft + kPlotWidth + 8, height);
+        kLeft + kPlotWidth + kRight, height, kLeft + kPlotWidth + kRight, height);
     svg += Transitions();
     for (int lane = 0; lane < kLaneCount; ++lane) svg += LaneOf(lane);
     svg += Boundaries();
@@ -87,13 +95,17 @@ class Timeline {
     for (const AnalysisResult& segment : store.segments) {
       for (const FrameRecord& f : segment.frames) largest = std::max(largest, l.value(f));
     }
-    if (!(largest > 0.0)) largest = 1.0;
 
     std::string out = Format(
         "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#f7f9f9\"/>\n"
         "<text x=\"%d\" y=\"%d\" text-anchor=\"end\" fill=\"%s\">%s</text>\n",
-        kLeft, top, kPlotWidth, kLaneHeight, kLeft - 8, top + kLaneHeight / 2 + 4, l.colour,
+        kLeft, top, kPlotWidth, kLaneHeight, kLeft - 8, top + kLaneHeight / 2 - 2, l.colour,
         l.name);
+    out += Format(
+        "<text class=\"range\" x=\"%d\" y=\"%d\" text-anchor=\"end\" font-size=\"10\" "
+        "fill=\"#566573\">%s</text>\n",
+        kLeft - 8, top + kLaneHeight / 2 + 11, l.range(largest).c_str());
+    if (!(largest > 0.0)) largest = 1.0;
     // Each pixel column shows the largest value of its frames, so short peaks stay visible.
     for (int32_t s = 0; s < store.segments.size(); ++s) {
       const AnalysisResult& segment = store.segments[s];

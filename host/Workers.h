@@ -18,5 +18,9 @@ std::vector<std::string> WorkerArguments(const AnalyzeOptions& options, std::siz
                                          const std::string& name);
 
 // Runs the workers, at most options.jobs at a time, and returns the highest exit status
-// among them (0 when all succeeded). Makes the output folder when it is missing.
+// among them (0 when all succeeded). Makes the output folder when it is missing. With a
+// batch log each worker hands its line over a pipe and this process adds it to the log
+// as the worker ends. A stop signal is passed on to the running workers, which remove
+// what they had begun to write; no further worker starts, and once all have ended the
+// status is that of the stop.
 int RunWorkers(const AnalyzeOptions& options);

@@ -1,7 +1,9 @@
 // lumetra: analyses video files through the "Quillmark Lumetra Filter".
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <new>
 
@@ -16,18 +18,6 @@
 
 namespace {
 
-void RequestStop(int) { StopRequested() = true; }
-
-// Ctrl-C or a termination stops the analysis between frames; outputs are then removed
-// rather than left half-written.
-void HandleStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = RequestStop;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
 int Analyze(const AnalyzeOptions& options) {
   if (!options.outDir.empty()) return RunWorkers(options);
   HandleStopSignals();
@@ -41,11 +31,26 @@ int Register(const std::string& module, bool reg) {
   return kExitInternal;
 }
 
+// What went to standard output must have reached it: a full disk or a closed reader is a
+// failure to write, not a success.
+int CheckStandardOutput(int status) {
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  std::cout.flush();
+  if (flushed && !std::ferror(stdout) && std::cout.good()) return status;
+  std::fprintf(stderr, "lumetra: standard output: %s\n",
+               flushed ? "write error" : std::strerror(error));
+  return status == kExitOk ? kExitOutput : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away is then a write error, reported and cleaned up after like any
+  // other, rather than an end that leaves temporary files behind.
+  signal(SIGPIPE, SIG_IGN);
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
-  if (!parsed.line) return parsed.exitCode;
+  if (!parsed.line) return CheckStandardOutput(parsed.exitCode);
   const CommandLine& line = *parsed.line;
   RouteFfmpegLog(line.analyze.verbose);
   CoInitialize(nullptr);
@@ -63,5 +68,5 @@ int main(int argc, char** argv) {
     status = kExitInternal;
   }
   CoUninitialize();
-  return status;
+  return CheckStandardOutput(status);
 }

@@ -1,6 +1,7 @@
 // The lumetra command end to end on clips made here: real decoding through the real graph
 // and filter, and what a person gets back: outputs, messages and exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,8 @@
 
 #include "host/Base64.h"
 #include "tests/host/CommandRun.h"
+#include "tests/host/EditListReaders.h"
+#include "tests/host/FifoReader.h"
 #include "tests/host/JsonValue.h"
 #include "tests/host/TextLines.h"
 
@@ -225,8 +228,8 @@ TEST_F(EndToEnd, RefusesWhatItCannotUseWithItsStatusAndOneLine) {
   struct Case {
     std::string arguments;
     int status;
-    std::string message;  // the whole first line of standard error
-    bool usage = false;   // the usage follows
+    std::string message;    // the whole first line of standard error
+    std::string help = "";  // the line after it, for wrong options: where help is
   };
   const std::string missing = *folder_ / "missing.mp4";
   const Case cases[] = {
@@ -247,14 +250,26 @@ TEST_F(EndToEnd, RefusesWhatItCannotUseWithItsStatusAndOneLine) {
       {"analyze " + Quoted(Clip()) + " --range 9-12", 1,
        "lumetra: " + Clip() + ": the range 00:00:09.000-00:00:12.000 starts after the end (00:00:06.000)"},
       {"analyze " + Quoted(Clip()) + " --range 2-1", 1,
-       "lumetra: --range: expected START-END with START before END", true},
-      {"analyse " + Quoted(Clip()), 1, "lumetra: A subcommand is required", true},
+       "lumetra: --range: expected START-END with START before END", "see lumetra analyze --help"},
+      {"analyse " + Quoted(Clip()), 1, "lumetra: A subcommand is required", "see lumetra --help"},
+      {"analyze " + Quoted(Clip()) + " --param faceHold=-1", 1,
+       "lumetra: --param: faceHold must be a whole number from 0 to 2147483647, not '-1'",
+       "see lumetra analyze --help"},
+      // One file under two names, whether it exists or not yet.
+      {"analyze " + Quoted(Clip()) + " --json " + In("same") + " --shots-csv " + In("./same"), 1,
+       "lumetra: " + *folder_ / "./same" + ": names the same file as " + *folder_ / "same"},
+      {"analyze " + Quoted(Clip()) + " --report " + In("notes.txt") + " --edl " +
+           In("../" + folder_->Path().filename().string() + "/notes.txt"),
+       1, "lumetra: " + *folder_ / ("../" + folder_->Path().filename().string() + "/notes.txt") +
+              ": names the same file as " + *folder_ / "notes.txt"},
   };
   for (const Case& c : cases) {
     const CommandResult r = RunLumetra(*folder_, c.arguments);
     EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.err;
-    EXPECT_EQ(Lines(r.err).empty() ? "" : Lines(r.err).front(), c.message) << c.arguments;
-    EXPECT_EQ(r.err.find("Usage:") != std::string::npos, c.usage) << c.arguments;
+    const std::vector<std::string> lines = Lines(r.err);
+    EXPECT_EQ(lines.empty() ? "" : lines.front(), c.message) << c.arguments;
+    EXPECT_EQ(lines.size() > 1 ? lines[1] : "", c.help) << c.arguments;
+    EXPECT_LE(lines.size(), 2u) << r.err;
     // Nothing is left behind: no output, no temporary file.
     EXPECT_EQ(Outputs(folder_->Path()),
               (std::vector<std::string>{"cut-short.mp4", "folder.mp4", "notes.txt", "tone.wav"}))
@@ -295,7 +310,7 @@ TEST_F(EndToEnd, AnalysesSeveralInputsInWorkerProcesses) {
   fs::copy_file(Clip(), *folder_ / "second.mp4");
   const CommandResult r = RunLumetra(
       *folder_, "analyze " + Quoted(Clip()) + " " + In("second.mp4") + " " + In("missing.mp4") +
-                    " --out-dir " + In("out") + " --jobs 2");
+                    " --out-dir " + In("out") + " --jobs 2 --jsonl " + In("batch.jsonl"));
   EXPECT_EQ(r.status, 2) << r.err;  // the worst of the inputs
   EXPECT_EQ(Lines(r.err), std::vector<std::string>{"lumetra: " + *folder_ / "missing.mp4" +
                                                    ": No such file or directory"});
@@ -307,6 +322,140 @@ TEST_F(EndToEnd, AnalysesSeveralInputsInWorkerProcesses) {
   EXPECT_EQ(std::distance(fs::directory_iterator(*folder_ / "out"), {}), 8);
   EXPECT_EQ(ReadFile(*folder_ / "out/clip-cuts.shots.csv"),
             ReadFile(*folder_ / "out/second.shots.csv"));
+
+  // One line per input in the batch log, in the order they finished, the failed one with
+  // its reason.
+  std::map<std::string, JsonValue> lines;
+  for (const std::string& line : Lines(ReadFile(*folder_ / "batch.jsonl"))) {
+    const auto value = JsonReader::Parse(line);
+    ASSERT_TRUE(value) << line;
+    lines[(*value)["path"].text] = *value;
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  for (const std::string& analysed : {Clip(), *folder_ / "second.mp4"}) {
+    const JsonValue& line = lines[analysed];
+    EXPECT_EQ(line["status"].number, 0) << analysed;
+    EXPECT_EQ(line["frames"].number, 150) << analysed;
+    ASSERT_EQ(line["shots"].items.size(), 3u) << analysed;
+    EXPECT_EQ(line["shots"][1]["first"].number, 51);
+    EXPECT_EQ(line["shots"][1]["start"].number, 2.0);
+    EXPECT_EQ(line["shots"][2]["end"].number, 6.0);
+  }
+  const JsonValue& failed = lines[*folder_ / "missing.mp4"];
+  EXPECT_EQ(failed["status"].number, 2);
+  EXPECT_EQ(failed["reason"].text, "No such file or directory");
+}
+
+// The exports for editors on a clip with cuts at 2 s and 4 s: an edit decision list, a
+// timeline, the pictures of every shot and a batch-log line, all at the clip's 25 frames/s.
+TEST_F(EndToEnd, WritesTheExportsEditorsUse) {
+  const std::string arguments = "analyze " + Quoted(Clip()) + " --edl " + In("cuts.edl") +
+                                " --otio " + In("cuts.otio") + " --images " + In("pictures") +
+                                " --shots-csv " + In("shots.csv") + " --jsonl " + In("log.jsonl");
+  const CommandResult r = RunLumetra(*folder_, arguments);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::string problem;
+  const auto edl = ReadEdl(ReadFile(*folder_ / "cuts.edl"), 25, problem);
+  ASSERT_TRUE(edl) << problem;
+  EXPECT_EQ(edl->title, "clip-cuts");
+  ASSERT_EQ(edl->events.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const EdlEvent& e = edl->events[i];
+    EXPECT_EQ(e.sourceIn, 50 * static_cast<int64_t>(i));
+    EXPECT_EQ(e.sourceOut, 50 * static_cast<int64_t>(i + 1));
+    EXPECT_EQ(e.recordIn, e.sourceIn);
+    EXPECT_EQ(e.clipName, "clip-cuts.mp4");
+  }
+
+  const auto clips = ReadOtio(ReadFile(*folder_ / "cuts.otio"), problem);
+  ASSERT_TRUE(clips) << problem;
+  ASSERT_EQ(clips->size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const OtioClip& c = (*clips)[i];
+    EXPECT_EQ(c.rate, 25.0);
+    EXPECT_EQ(c.start, 50.0 * static_cast<double>(i));
+    EXPECT_EQ(c.duration, 50.0);
+    EXPECT_EQ(c.targetUrl, "file://" + Clip());
+  }
+  ASSERT_EQ((*clips)[1].metadata["tarnwick"]["flashes"].items.size(), 1u);
+  EXPECT_EQ((*clips)[1].metadata["tarnwick"]["flashes"][0].number, 76);  // the bright frame
+
+  // Three JPEG pictures a shot; the best ones are the shots CSV's best frames.
+  const std::vector<std::string> shots = Lines(ReadFile(*folder_ / "shots.csv"));
+  ASSERT_EQ(shots.size(), 5u);
+  std::vector<std::string> expected;
+  for (int shot = 1; shot <= 3; ++shot) {
+    const std::vector<std::string> row = Cells(shots[1 + shot]);
+    const auto name = [&](const char* role, const std::string& frame) {
+      char text[64];
+      std::snprintf(text, sizeof text, "shot-%03d-%s-%06d.jpg", shot, role, std::stoi(frame));
+      return std::string(text);
+    };
+    expected.insert(expected.end(), {name("best", row[12]), name("first", row[1]),
+                                     name("last", row[4])});
+  }
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> pictures;
+  for (const auto& entry : fs::directory_iterator(*folder_ / "pictures")) {
+    pictures.push_back(entry.path().filename().string());
+    EXPECT_EQ(ReadFile(entry.path()).substr(0, 3), "\xFF\xD8\xFF") << pictures.back();
+  }
+  std::sort(pictures.begin(), pictures.end());
+  EXPECT_EQ(pictures, expected);
+
+  // The log gets a line each run: a batch can be resumed into the same file.
+  ASSERT_EQ(RunLumetra(*folder_, arguments).status, 0);
+  const std::vector<std::string> log = Lines(ReadFile(*folder_ / "log.jsonl"));
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], log[1]);
+  const auto line = JsonReader::Parse(log[0]);
+  ASSERT_TRUE(line) << log[0];
+  EXPECT_EQ((*line)["shots"].items.size(), 3u);
+}
+
+// Whatever a name stands for stays so: a link stays a link, a FIFO a FIFO and a device a
+// device; what cannot be written is a failure, and nothing half-replaced is left.
+TEST_F(EndToEnd, WritesWhatEachOutputNameStandsFor) {
+  WriteFile(*folder_ / "target.csv", "old");
+  fs::create_symlink("target.csv", *folder_ / "link.csv");
+  ASSERT_EQ(mkfifo((*folder_ / "pipe.json").c_str(), 0600), 0);
+  FifoReader reader(*folder_ / "pipe.json");
+  const CommandResult r = RunLumetra(*folder_, "analyze " + Quoted(Clip()) + " --shots-csv " +
+                                                   In("link.csv") + " --json " + In("pipe.json"));
+  const std::string piped = reader.Finish();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(*folder_ / "link.csv"));
+  EXPECT_EQ(ReadFile(*folder_ / "target.csv").rfind("Timecode List:", 0), 0u);
+  EXPECT_TRUE(fs::is_fifo(*folder_ / "pipe.json"));
+  EXPECT_TRUE(JsonReader::Parse(piped)) << piped.substr(0, 200);
+
+  // A device that takes nothing fails the run, and stays a device.
+  const std::string device = TestDevice(*folder_, "full");
+  const CommandResult full = RunLumetra(*folder_, "analyze " + Quoted(Clip()) + " --json " + Quoted(device));
+  EXPECT_EQ(full.status, 3);
+  EXPECT_EQ(full.err, "lumetra: " + device + ": No space left on device\n");
+  EXPECT_TRUE(fs::is_character_file(device));
+
+  // A failure at the fourth output leaves the first three as they were.
+  for (const char* name : {"a.json", "b.csv", "c.csv"}) WriteFile(*folder_ / name, "old");
+  const CommandResult fourth = RunLumetra(
+      *folder_, "analyze " + Quoted(Clip()) + " --json " + In("a.json") + " --shots-csv " +
+                    In("b.csv") + " --series-csv " + In("c.csv") + " --report " + Quoted(device));
+  EXPECT_EQ(fourth.status, 3) << fourth.err;
+  for (const char* name : {"a.json", "b.csv", "c.csv"}) EXPECT_EQ(ReadFile(*folder_ / name), "old");
+  for (const std::string& name : Outputs(folder_->Path())) EXPECT_NE(name.front(), '.') << name;
+
+  // Standard output that takes nothing is a failure too, whatever was written to it.
+  for (const std::string& arguments :
+       {"info " + Quoted(Clip()), "analyze " + Quoted(Clip()), "analyze " + Quoted(Clip()) + " --json -"}) {
+    const std::string command = "'" + LumetraPath() + "' " + arguments + " > " + Quoted(device) +
+                                " 2> " + In("err.txt");
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 3) << arguments;
+    EXPECT_NE(ReadFile(*folder_ / "err.txt").find("No space left on device"), std::string::npos)
+        << arguments << ": " << ReadFile(*folder_ / "err.txt");
+  }
 }
 
 TEST_F(EndToEnd, TellsWhatAFileHolds) {
@@ -346,18 +495,20 @@ TEST_F(EndToEnd, NamesAMalformedRegistryAndItsLineAndAnalysesAllTheSame) {
   EXPECT_NE(run.out.find("3 shots"), std::string::npos);
 }
 
-// The report as a browser draws it: not a blank page.
+// The report as a browser draws it: not a blank page, and every label of the timeline
+// inside it (the clip ends at 0:06, a time label on the right edge).
 TEST_F(EndToEnd, RendersTheReportInABrowser) {
   if (std::system("command -v chromium > /dev/null 2>&1") != 0) GTEST_SKIP() << "no chromium";
   ASSERT_EQ(RunLumetra(*folder_, "analyze " + Quoted(Clip()) + " --report " + In("r.html")).status, 0);
-  const std::string shot = *folder_ / "r.png";
   const std::string sandbox = geteuid() == 0 ? " --no-sandbox" : "";
-  const std::string command =
-      "chromium --headless --disable-gpu --disable-quic --no-first-run "
-      "--disable-background-networking --disable-component-update --disable-sync" + sandbox +
-      " --user-data-dir=" + Quoted(*folder_ / "profile") + " --window-size=1000,900 --screenshot=" +
-      Quoted(shot) + " " + Quoted("file://" + *folder_ / "r.html") + " > /dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  const auto chromium = [&](const std::string& what, const std::string& page) {
+    return "chromium --headless --disable-gpu --disable-quic --no-first-run "
+           "--disable-background-networking --disable-component-update --disable-sync" +
+           sandbox + " --user-data-dir=" + Quoted(*folder_ / "profile") +
+           " --window-size=1000,900 " + what + " " + Quoted("file://" + *folder_ / page);
+  };
+  const std::string shot = *folder_ / "r.png";
+  ASSERT_EQ(std::system((chromium("--screenshot=" + Quoted(shot), "r.html") + " > /dev/null 2>&1").c_str()), 0);
   // Grey levels of the picture at a small size; a blank page has one level only.
   const std::string grey = *folder_ / "r.gray";
   ASSERT_TRUE(Ffmpeg("-i " + Quoted(shot) + " -vf scale=100:90 -pix_fmt gray -f rawvideo " +
@@ -371,6 +522,24 @@ TEST_F(EndToEnd, RendersTheReportInABrowser) {
                              [](auto& a, auto& b) { return a.second < b.second; })
                 ->second,
             9000 * 9 / 10);
+
+  // The browser measures each text of the timeline against the timeline's own box.
+  const std::string page = ReadFile(*folder_ / "r.html");
+  const std::string measure =
+      "<script>const svg = document.querySelector('svg.timeline');"
+      "const width = svg.viewBox.baseVal.width, outside = [];"
+      "const texts = svg.querySelectorAll('text');"
+      "for (const t of texts) { const b = t.getBBox();"
+      "  if (b.x < 0 || b.x + b.width > width) outside.push(t.textContent); }"
+      "document.body.insertAdjacentHTML('beforeend', '<pre id=\"measured\">' + texts.length +"
+      "  ' texts, outside: [' + outside.join('|') + ']</pre>');</script>";
+  WriteFile(*folder_ / "m.html", page.substr(0, page.rfind("</body>")) + measure + "</body></html>\n");
+  ASSERT_EQ(std::system((chromium("--dump-dom", "m.html") + " > " + In("dom.html") + " 2> /dev/null").c_str()), 0);
+  const std::string dom = ReadFile(*folder_ / "dom.html");
+  const std::size_t at = dom.rfind("<pre id=\"measured\">");  // after the script's own text
+  ASSERT_NE(at, std::string::npos) << dom.substr(0, 300);
+  // Four lanes with a name and a range each, and the times 0:00 to 0:06.
+  EXPECT_EQ(dom.substr(at + 19, dom.find("</pre>", at) - at - 19), "15 texts, outside: []");
 }
 
 }  // namespace

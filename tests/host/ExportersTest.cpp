@@ -1,16 +1,25 @@
 // The exporters on records built directly: the JSON shape and values, the scene-list CSV
-// conventions, the series CSV against the records, the report's structure.
+// conventions, the series CSV against the records, the report's structure, the edit
+// decision list and the timeline editors read, the image names and the batch-log lines.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/BatchLog.h"
+#include "host/EdlExport.h"
 #include "host/HtmlReport.h"
 #include "host/JsonExport.h"
+#include "host/OtioExport.h"
 #include "host/SeriesCsv.h"
+#include "host/ShotImages.h"
 #include "host/ShotTable.h"
 #include "host/ShotsCsv.h"
+#include "host/Timecode.h"
+#include "tests/host/EditListReaders.h"
 #include "tests/host/JsonValue.h"
 #include "tests/host/TextLines.h"
 #include "tests/host/OutcomeFixture.h"
@@ -209,6 +218,167 @@ TEST(HtmlReport, IsOneSelfContainedPageWithTimelinePicturesAndTable) {
   EXPECT_EQ(Count(page, "<cut>"), 0u);
   EXPECT_NE(page.find("clips/&lt;cut&gt; &amp; &quot;flash&quot;.mp4"), std::string::npos);
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+}
+
+// Only what the timeline shows is explained; the lanes say what their height stands for.
+TEST(HtmlReport, ExplainsWhatItShows) {
+  OutcomeFixture f;
+  const std::string page = WriteHtmlReport(f.outcome);
+  EXPECT_EQ(Count(page, "shaded: transition"), 1u);
+  EXPECT_EQ(Count(page, "triangle: flash"), 1u);
+  EXPECT_EQ(Count(page, "Frames are numbered from 1"), 1u);
+  // The largest values: score 2.25, motion 7 x 9, luminance 10 + 9, face area 4500 / 50000.
+  for (const char* range : {">0 &#8211; 2.25<", ">0 &#8211; 63 px<", ">0 &#8211; 19 /255<",
+                            ">0 &#8211; 9.0 %<"}) {
+    EXPECT_EQ(Count(page, range), 1u) << range;
+  }
+
+  ResultStore store;
+  store.duration = 0.4;
+  FillSegment(*store.AddSegment(0, 4'000'000), 10, {{0, 4, false, {}}, {5, 9, false, {}}},
+              std::vector<float>(10, 0.5f));
+  store.segmentCount = 1;
+  f.outcome.store = &store;
+  const std::string plain = WriteHtmlReport(f.outcome);
+  EXPECT_EQ(Count(plain, "transition</span>"), 0u);
+  EXPECT_EQ(Count(plain, "flash</span>"), 0u);
+  EXPECT_EQ(Count(plain, "shot boundary"), 1u);
+}
+
+TEST(EdlExport, ListsOneCutEventPerShotAtTheClipsRate) {
+  OutcomeFixture f;
+  const std::string text = WriteEdl(f.outcome);
+  std::string problem;
+  const auto edl = ReadEdl(text, 25, problem);
+  ASSERT_TRUE(edl) << problem << "\n" << text;
+  EXPECT_EQ(edl->title, "<cut> & \"flash\"");
+  struct Expected {
+    int64_t sourceIn, sourceOut, recordIn;
+  };
+  // The second segment starts two seconds (50 frames) into the clip; the record side lays
+  // the shots end to end.
+  const Expected expected[] = {{0, 4, 0}, {4, 6, 4}, {6, 10, 6}, {50, 55, 10}};
+  ASSERT_EQ(edl->events.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const EdlEvent& e = edl->events[i];
+    EXPECT_EQ(e.number, static_cast<int>(i + 1));
+    EXPECT_EQ(e.reel, "AX");
+    EXPECT_EQ(e.channel, "V");
+    EXPECT_EQ(e.transition, "C");
+    EXPECT_EQ(e.sourceIn, expected[i].sourceIn) << i;
+    EXPECT_EQ(e.sourceOut, expected[i].sourceOut) << i;
+    EXPECT_EQ(e.recordIn, expected[i].recordIn) << i;
+    EXPECT_EQ(e.clipName, "<cut> & \"flash\".mp4");
+  }
+  EXPECT_NE(text.find("\n004  AX       V     C        00:00:02:00 00:00:02:05 00:00:00:10 "
+                      "00:00:00:15\n"),
+            std::string::npos)
+      << text;
+}
+
+// At 29.97 frames/s a non-drop-frame timecode counts 30 frames a second: frame 1800 is
+// 00:01:00:00 although it is shown 60.06 s in.
+TEST(EdlExport, CountsFramesNotSecondsAtFractionalRates) {
+  OutcomeFixture f;
+  f.outcome.source.frameRate = 30000.0 / 1001.0;
+  // The stream shows frame n at n * 1001 / 30000 s: the first segment from frame 0, the
+  // second from frame 1800.
+  const auto shownAt = [](int64_t n) { return n * 1001 * kUnitsPerSecond / 30000; };
+  for (const auto& [first, count] : {std::pair<int64_t, int64_t>{0, 10}, {1800, 5}}) {
+    SegmentTimes times;
+    for (int64_t n = first; n < first + count; ++n) times.frames.push_back(shownAt(n));
+    times.end = shownAt(first + count);
+    f.outcome.times.push_back(times);
+  }
+  std::string problem;
+  const auto edl = ReadEdl(WriteEdl(f.outcome), 30, problem);
+  ASSERT_TRUE(edl) << problem;
+  ASSERT_EQ(edl->events.size(), 4u);
+  EXPECT_EQ(edl->events[3].sourceIn, 1800);
+  EXPECT_NE(WriteEdl(f.outcome).find(" 00:01:00:00 00:01:00:05 "), std::string::npos);
+}
+
+TEST(OtioExport, OneClipPerShotWithItsRangeAndAnalysis) {
+  OutcomeFixture f;
+  const std::string text = WriteOtio(f.outcome);
+  std::string problem;
+  const auto clips = ReadOtio(text, problem);
+  ASSERT_TRUE(clips) << problem;
+  const double start[] = {0, 4, 6, 50}, duration[] = {4, 2, 4, 5};
+  ASSERT_EQ(clips->size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const OtioClip& c = (*clips)[i];
+    EXPECT_EQ(c.rate, 25.0);
+    EXPECT_EQ(c.start, start[i]) << i;
+    EXPECT_EQ(c.duration, duration[i]) << i;
+    EXPECT_EQ(c.targetUrl, FileUrl(f.outcome.source.path));
+    EXPECT_EQ(c.metadata["tarnwick"]["shot"].number, static_cast<double>(i + 1));
+  }
+  const JsonValue& first = (*clips)[0].metadata["tarnwick"];
+  EXPECT_EQ(first.Keys(), (std::vector<std::string>{"shot", "firstFrame", "lastFrame", "transition",
+                                                    "flashes", "bestFrame", "score"}));
+  EXPECT_EQ(first["firstFrame"].number, 1);
+  EXPECT_EQ(first["lastFrame"].number, 4);
+  ASSERT_EQ(first["flashes"].items.size(), 1u);
+  EXPECT_EQ(first["flashes"][0].number, 3);  // two frames into the shot, numbered from 1
+  EXPECT_EQ(first["bestFrame"].number, 2);
+  EXPECT_FLOAT_EQ(static_cast<float>(first["score"].number), 1.5f);
+  EXPECT_TRUE((*clips)[1].metadata["tarnwick"]["transition"].boolean);
+  EXPECT_EQ((*clips)[3].metadata["tarnwick"]["bestFrame"].number, 54);
+  // Times are written as floating-point numbers, which the format's readers expect.
+  EXPECT_FALSE(std::regex_search(text, std::regex(R"re("(rate|value)": -?\d+[,}])re"))) << text;
+}
+
+TEST(OtioExport, NamesTheInputByAFileUrl) {
+  EXPECT_EQ(FileUrl("/clips/a b/100%/\xC3\xA9t\xC3\xA9 #1.mp4"),
+            "file:///clips/a%20b/100%25/%C3%A9t%C3%A9%20%231.mp4");
+  EXPECT_EQ(FileUrl("/clips/./x/../a.mp4"), "file:///clips/a.mp4");
+  EXPECT_EQ(FileUrl("a.mp4"), FileUrl((std::filesystem::current_path() / "a.mp4").string()));
+}
+
+TEST(ShotImages, NameTheFirstBestAndLastFrameOfEveryShot) {
+  OutcomeFixture f;
+  std::vector<std::string> names;
+  for (const ShotImage& image : ShotImages(SummariseShots(f.outcome))) {
+    names.push_back(image.name + " " + std::to_string(image.segment) + ":" +
+                    std::to_string(image.frame));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "shot-001-first-000001.jpg 0:0", "shot-001-best-000002.jpg 0:1",
+                       "shot-001-last-000004.jpg 0:3", "shot-002-first-000005.jpg 0:4",
+                       "shot-002-best-000006.jpg 0:5", "shot-002-last-000006.jpg 0:5",
+                       "shot-003-first-000007.jpg 0:6", "shot-003-best-000009.jpg 0:8",
+                       "shot-003-last-000010.jpg 0:9", "shot-004-first-000051.jpg 1:0",
+                       "shot-004-best-000054.jpg 1:3", "shot-004-last-000055.jpg 1:4"}));
+}
+
+TEST(BatchLog, OneLinePerInputWithItsShotsOrItsReason) {
+  OutcomeFixture f;
+  const std::string analysed = AnalysedLine("clips/a.mp4", f.outcome);
+  ASSERT_EQ(analysed.find('\n'), analysed.size() - 1);
+  const auto line = JsonReader::Parse(analysed);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->Keys(), (std::vector<std::string>{"path", "status", "frames", "shots"}));
+  EXPECT_EQ((*line)["path"].text, "clips/a.mp4");
+  EXPECT_EQ((*line)["status"].number, 0);
+  EXPECT_EQ((*line)["frames"].number, 15);
+  const JsonValue& shots = (*line)["shots"];
+  ASSERT_EQ(shots.items.size(), 4u);
+  EXPECT_EQ(shots[3].Keys(), (std::vector<std::string>{"first", "last", "start", "end", "transition"}));
+  EXPECT_EQ(shots[3]["first"].number, 51);
+  EXPECT_EQ(shots[3]["last"].number, 55);
+  EXPECT_DOUBLE_EQ(shots[3]["start"].number, 2.0);
+  EXPECT_DOUBLE_EQ(shots[3]["end"].number, 2.2);
+  EXPECT_TRUE(shots[1]["transition"].boolean);
+
+  const std::string failed = FailedLine("odd\nname.mp4", 2, "No such file or directory");
+  ASSERT_EQ(failed.find('\n'), failed.size() - 1);  // one line, whatever the name holds
+  const auto reason = JsonReader::Parse(failed);
+  ASSERT_TRUE(reason);
+  EXPECT_EQ(reason->Keys(), (std::vector<std::string>{"path", "status", "reason"}));
+  EXPECT_EQ((*reason)["path"].text, "odd\nname.mp4");
+  EXPECT_EQ((*reason)["status"].number, 2);
+  EXPECT_EQ((*reason)["reason"].text, "No such file or directory");
 }
 
 TEST(ShotTable, ListsEveryShotUnderItsSegment) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,4 +44,14 @@ inline std::string ReadFile(const std::string& path) {
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A device to write to: "full" (every write fails for want of space) or "null". As root, a
+// node in the folder, so that a fault that replaces an output by a plain file replaces no
+// device of the system; otherwise the system's own, which the user cannot replace.
+inline std::string TestDevice(const TestFolder& folder, const std::string& name) {
+  if (geteuid() != 0) return "/dev/" + name;
+  const std::string path = folder / ("device-" + name);
+  mknod(path.c_str(), S_IFCHR | 0666, makedev(1, name == "full" ? 7 : 3));
+  return path;
 }

@@ -20,7 +20,8 @@ TEST(Workers, AskEachWorkerForTheSameAnalysis) {
                                    "--out-dir", "out",      "--jobs",      "2",
                                    "--range",   "1.25-3",   "--range",     "00:01:00.000-00:01:02.5",
                                    "--format",  "rgb32",    "--param",     "flashRatio=1.3",
-                                   "--param",   "faceHold=5", "--preview",   "--verbose"};
+                                   "--param",   "faceHold=5", "--preview",   "--verbose",
+                                   "--jsonl",   "log.jsonl"};
   std::ostringstream out, err;
   const ParsedCommandLine parent =
       ParseCommandLine(static_cast<int>(args.size()), args.data(), out, err);
@@ -51,6 +52,8 @@ TEST(Workers, AskEachWorkerForTheSameAnalysis) {
   EXPECT_TRUE(w.preview);
   EXPECT_TRUE(w.quiet);
   EXPECT_TRUE(w.verbose);
+  // The worker hands its batch-log line to the parent, which adds it to the log.
+  EXPECT_EQ(w.jsonl, "-");
 }
 
 }  // namespace
