@@ -1,42 +1,62 @@
 #include "faces/FaceDetector.h"
 
-#include <string>
+#include <mutex>
 
+#include <opencv2/core/ocl.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "faces/CascadeKernels.h"
+#include "faces/FrontalFaceCascade.h"
 #include "faces/SkinColour.h"
-
-// The frontal-face cascade, built into the library so that nothing is read from disk.
-extern const unsigned char kFrontalFaceCascade[];
-extern const std::size_t kFrontalFaceCascadeSize;
 
 namespace {
 
 // Scale factor 2 searches windows of 24, 48, 96, ... pixels; three overlapping hits make a
-// face; no pruning.
-constexpr double kScaleFactor = 2.0;
-constexpr int kMinNeighbours = 3;
-constexpr int kFlags = 0;
-const cv::Size kSmallestFace(24, 24);
+// face.
+constexpr CascadeSearch::Settings kSearch{2.0, 3};
 
-}  // namespace
+const CascadeKernels& ProcessKernels() noexcept {
+  static const CascadeKernels kernels = SelectCascadeKernels(CascadeCpuFeatures());
+  return kernels;
+}
 
-FaceDetector::FaceDetector() noexcept
-    : FaceDetector(std::string_view(reinterpret_cast<const char*>(kFrontalFaceCascade),
-                                    kFrontalFaceCascadeSize)) {}
-
-FaceDetector::FaceDetector(std::string_view cascadeText) noexcept {
+// OpenCV's own parallel loops would start a pool of workers that spin beside the decoder;
+// the search runs on its caller's thread alone.
+void KeepOpenCvOnTheCallingThread() noexcept {
   try {
-    const cv::FileStorage file(std::string(cascadeText),
-                               cv::FileStorage::READ | cv::FileStorage::MEMORY);
-    if (file.isOpened()) cascade_.read(file.getFirstTopLevelNode());
+    static std::once_flag once;
+    std::call_once(once, [] { cv::setNumThreads(0); });
   } catch (...) {
-    // Unreadable cascade text: the classifier stays empty and finds nothing.
-    cascade_ = cv::CascadeClassifier();
+    // OpenCV keeps its default; the results are the same.
   }
 }
 
-FaceDetector::~FaceDetector() = default;
+}  // namespace
+
+FaceDetector::FaceDetector() noexcept : builtIn_(true) {
+  KeepOpenCvOnTheCallingThread();
+  StartReadingFrontalFaceCascade();
+}
+
+FaceDetector::FaceDetector(std::string_view cascadeText) noexcept {
+  KeepOpenCvOnTheCallingThread();
+  try {
+    auto cascade = std::make_unique<HaarCascade>();
+    if (ReadHaarCascade(cascadeText, *cascade)) ownCascade_ = std::move(cascade);
+  } catch (...) {
+    // No memory for the cascade: the detector finds nothing.
+  }
+}
+
+// The built-in cascade's reading ends before its last user goes, so that no reading thread
+// outlives the detectors (and with them the module that holds its code).
+FaceDetector::~FaceDetector() {
+  if (builtIn_) FrontalFaceCascade();
+}
+
+const HaarCascade* FaceDetector::Cascade() const noexcept {
+  return builtIn_ ? FrontalFaceCascade() : ownCascade_.get();
+}
 
 int32_t FaceDetector::CreateImage(int32_t width, int32_t height) noexcept {
   image_.release();
@@ -60,11 +80,18 @@ int32_t FaceDetector::CreateImage(int32_t width, int32_t height) noexcept {
 int32_t FaceDetector::Detect() noexcept {
   if (image_.empty()) return -1;
   faces_.clear();
-  if (cascade_.empty()) return 0;
+  const HaarCascade* cascade = Cascade();
+  if (cascade == nullptr) return 0;
   try {
+    // OpenCL would be probed for on the first call of each thread; OpenCV's choice is per
+    // thread, so it is made here, on the thread that searches.
+    cv::ocl::setUseOpenCL(false);
+    if (!search_.PreparedFor(imageWidth_, imageHeight_) &&
+        !search_.Prepare(*cascade, kSearch, imageWidth_, imageHeight_, ProcessKernels())) {
+      return 0;
+    }
     cv::cvtColor(image_, grey_, cv::COLOR_BGR2GRAY);
-    cascade_.detectMultiScale(grey_, storage_, kScaleFactor, kMinNeighbours, kFlags,
-                              kSmallestFace);
+    search_.Find(grey_, storage_);
     for (const cv::Rect& rect : storage_) {
       if (IsSkinRegion(image_, rect)) faces_.push_back(rect);
     }

@@ -1,20 +1,25 @@
 // Finds frontal faces in a colour picture with a Haar cascade and keeps those whose pixels
-// are mostly skin-coloured. The face image, the result storage and the classifier are made
-// with the detector (the image by CreateImage) and reused for every picture examined.
-// One thread at a time uses a detector.
+// are mostly skin-coloured. The face image is made by CreateImage, the search's working
+// memory by the first search of an image of that size, and both are reused for every picture
+// examined. One thread at a time uses a detector; the search runs on that thread alone.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include <opencv2/core.hpp>
-#include <opencv2/objdetect.hpp>
+
+#include "faces/CascadeSearch.h"
+#include "faces/HaarCascade.h"
 
 class FaceDetector {
  public:
-  // Loads the built-in frontal-face cascade, a 24 x 24 window.
+  // Uses the built-in frontal-face cascade, a 24 x 24 window, which every detector shares.
+  // It is read once per process, from the first detector's construction on, and the first
+  // search waits until it is.
   FaceDetector() noexcept;
   // Loads the cascade from its stored text. A cascade that cannot be read leaves a detector
   // that finds no faces.
@@ -40,12 +45,17 @@ class FaceDetector {
   int32_t ImageWidth() const noexcept { return imageWidth_; }
   int32_t ImageHeight() const noexcept { return imageHeight_; }
 
-  bool HasCascade() const noexcept { return !cascade_.empty(); }
+  bool HasCascade() const noexcept { return Cascade() != nullptr; }
   const std::vector<cv::Rect>& Faces() const noexcept { return faces_; }
 
  private:
+  // The cascade the detector searches with, or null when it has none.
+  const HaarCascade* Cascade() const noexcept;
+
+  bool builtIn_ = false;
+  std::unique_ptr<const HaarCascade> ownCascade_;  // read from the text given to the detector
+  CascadeSearch search_;
   std::vector<cv::Rect> storage_;  // the cascade's detections before the skin test
-  cv::CascadeClassifier cascade_;
   cv::Mat image_;
   cv::Mat grey_;  // the face image as the cascade reads it
   int32_t imageWidth_ = 0;
