@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
-#include <string_view>
 #include <thread>
 
 // The frontal-face cascade, built into the library so that nothing is read from disk.
@@ -29,9 +28,7 @@ struct Reading {
 
   void Read() noexcept {
     HaarCascade parsed;
-    const bool ok = ReadHaarCascade(
-        std::string_view(reinterpret_cast<const char*>(kFrontalFaceCascade), kFrontalFaceCascadeSize),
-        parsed);
+    const bool ok = ReadHaarCascade(FrontalFaceCascadeText(), parsed);
     const std::lock_guard lock(mutex);
     cascade = std::move(parsed);
     readable = ok;
@@ -46,6 +43,10 @@ Reading& TheReading() {
 }
 
 }  // namespace
+
+std::string_view FrontalFaceCascadeText() noexcept {
+  return {reinterpret_cast<const char*>(kFrontalFaceCascade), kFrontalFaceCascadeSize};
+}
 
 void StartReadingFrontalFaceCascade() noexcept {
   Reading& r = TheReading();

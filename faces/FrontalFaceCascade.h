@@ -4,7 +4,12 @@
 // goes on setting up; the first search waits for it.
 #pragma once
 
+#include <string_view>
+
 #include "faces/HaarCascade.h"
+
+// The cascade's stored text.
+std::string_view FrontalFaceCascadeText() noexcept;
 
 // Starts reading the cascade on a thread of its own, unless it is read or being read. When
 // no thread can be started, the first FrontalFaceCascade call reads it instead.

@@ -1,0 +1,109 @@
+#include "faces/HaarCascade.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "faces/FrontalFaceCascade.h"
+
+namespace {
+
+TEST(HaarCascade, ReadsTheBuiltInCascadeAsStored) {
+  HaarCascade cascade;
+  ASSERT_TRUE(ReadHaarCascade(FrontalFaceCascadeText(), cascade));
+  EXPECT_EQ(cascade.windowWidth, 24);
+  EXPECT_EQ(cascade.windowHeight, 24);
+  ASSERT_EQ(cascade.stages.size(), 25u);
+  EXPECT_EQ(cascade.stumps.size(), 2913u);
+  EXPECT_EQ(cascade.features.size(), 2913u);
+  // The first stage and its first stump as the text has them; the stage threshold is
+  // lowered by 1e-5 in single precision.
+  EXPECT_EQ(cascade.stages[0].first, 0);
+  EXPECT_EQ(cascade.stages[0].count, 9);
+  EXPECT_EQ(cascade.stages[0].threshold, static_cast<float>(-5.0425500869750977) - 1e-5f);
+  EXPECT_EQ(cascade.stages[1].first, 9);
+  const HaarStump& stump = cascade.stumps[0];
+  EXPECT_EQ(stump.feature, 0);
+  EXPECT_EQ(stump.threshold, static_cast<float>(-3.1511999666690826e-02));
+  EXPECT_EQ(stump.left, static_cast<float>(2.0875380039215088));
+  EXPECT_EQ(stump.right, static_cast<float>(-2.2172100543975830));
+  const HaarFeature& feature = cascade.features[0];
+  EXPECT_EQ(feature.rects[0].x, 6);
+  EXPECT_EQ(feature.rects[0].width, 12);
+  EXPECT_EQ(feature.rects[0].weight, -1.0f);
+  EXPECT_EQ(feature.rects[1].weight, 3.0f);
+  EXPECT_EQ(feature.rects[2].weight, 0.0f);
+}
+
+// A one-stage cascade with one stump, its parts replaceable.
+struct TinyCascade {
+  std::string featureType = "HAAR";
+  std::string size = "<height>24</height><width>24</width>";
+  std::string maxCatCount = "0";
+  std::string nodes = "0 -1 0 -0.5";
+  std::string leaves = "1. -1.";
+  std::string rects = "<_>0 0 24 24 -1.</_><_>0 0 24 12 2.</_>";
+  std::string tilted = "0";
+
+  std::string Text() const {
+    return "<?xml version=\"1.0\"?><opencv_storage><cascade><stageType>BOOST</stageType>"
+           "<featureType>" + featureType + "</featureType>" + size +
+           "<featureParams><maxCatCount>" + maxCatCount + "</maxCatCount></featureParams>"
+           "<stages><_><stageThreshold>-1.</stageThreshold><weakClassifiers><_>"
+           "<internalNodes>" + nodes + "</internalNodes><leafValues>" + leaves + "</leafValues>"
+           "</_></weakClassifiers></_></stages>"
+           "<features><_><rects>" + rects + "</rects><tilted>" + tilted + "</tilted></_></features>"
+           "</cascade></opencv_storage>";
+  }
+};
+
+TEST(HaarCascade, ReadsAStumpCascade) {
+  HaarCascade cascade;
+  ASSERT_TRUE(ReadHaarCascade(TinyCascade().Text(), cascade));
+  ASSERT_EQ(cascade.stumps.size(), 1u);
+  EXPECT_EQ(cascade.stumps[0].threshold, -0.5f);
+  EXPECT_EQ(cascade.features[0].rects[1].height, 12);
+}
+
+TEST(HaarCascade, RefusesWhatTheSearchCannotEvaluate) {
+  struct Case {
+    const char* name;
+    void (*change)(TinyCascade&);
+  };
+  const Case cases[] = {
+      {"not XML", [](TinyCascade& c) { c.size = "<height>24"; }},
+      {"LBP features", [](TinyCascade& c) { c.featureType = "LBP"; }},
+      {"categorical features", [](TinyCascade& c) { c.maxCatCount = "256"; }},
+      {"window too small", [](TinyCascade& c) { c.size = "<height>2</height><width>24</width>"; }},
+      {"window too large", [](TinyCascade& c) { c.size = "<height>24</height><width>129</width>"; }},
+      {"tree of two splits", [](TinyCascade& c) { c.nodes = "1 -1 0 -0.5 0 -2 0 0.5"; }},
+      {"three leaves", [](TinyCascade& c) { c.leaves = "1. -1. 0."; }},
+      {"stump naming no feature", [](TinyCascade& c) { c.nodes = "0 -1 1 -0.5"; }},
+      {"negative feature index", [](TinyCascade& c) { c.nodes = "0 -1 -1 -0.5"; }},
+      {"tilted feature", [](TinyCascade& c) { c.tilted = "1"; }},
+      {"four rectangles", [](TinyCascade& c) { c.rects += "<_>0 0 1 1 1.</_><_>0 0 1 1 1.</_>"; }},
+      {"rectangle past the window", [](TinyCascade& c) { c.rects = "<_>1 0 24 24 -1.</_><_>0 0 24 12 2.</_>"; }},
+      {"negative width", [](TinyCascade& c) { c.rects = "<_>10 0 -5 24 -1.</_><_>0 0 24 12 2.</_>"; }},
+      {"rectangle of four numbers", [](TinyCascade& c) { c.rects = "<_>0 0 24 24</_>"; }},
+  };
+  for (const Case& c : cases) {
+    TinyCascade tiny;
+    c.change(tiny);
+    HaarCascade cascade;
+    cascade.windowWidth = 7;
+    EXPECT_FALSE(ReadHaarCascade(tiny.Text(), cascade)) << c.name;
+    EXPECT_EQ(cascade.windowWidth, 7) << c.name;
+    EXPECT_TRUE(cascade.stages.empty()) << c.name;
+  }
+}
+
+TEST(FrontalFaceCascade, IsReadOnceAndShared) {
+  StartReadingFrontalFaceCascade();
+  StartReadingFrontalFaceCascade();
+  const HaarCascade* cascade = FrontalFaceCascade();
+  ASSERT_NE(cascade, nullptr);
+  EXPECT_EQ(FrontalFaceCascade(), cascade);
+  EXPECT_EQ(cascade->stages.size(), 25u);
+}
+
+}  // namespace
