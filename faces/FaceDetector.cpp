@@ -1,7 +1,5 @@
 #include "faces/FaceDetector.h"
 
-#include <mutex>
-
 #include <opencv2/core/ocl.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -24,10 +22,10 @@ const CascadeKernels& ProcessKernels() noexcept {
 // the search runs on its caller's thread alone.
 void KeepOpenCvOnTheCallingThread() noexcept {
   try {
-    static std::once_flag once;
-    std::call_once(once, [] { cv::setNumThreads(0); });
+    static const bool once = (cv::setNumThreads(0), true);
+    (void)once;
   } catch (...) {
-    // OpenCV keeps its default; the results are the same.
+    // OpenCV keeps its default, and the next detector tries again; the results are the same.
   }
 }
 
