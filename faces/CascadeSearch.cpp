@@ -19,8 +19,9 @@ std::size_t PlaneInts(cv::Size size) {
 }
 
 // The scales at which the window fits the picture, the window's size at each rounded to
-// whole pixels.
-std::vector<float> Scales(cv::Size picture, cv::Size window, double scaleFactor) {
+// whole pixels, leaving out those where it is smaller than the smallest object; when that
+// leaves none, the one whose window comes closest to it.
+std::vector<float> Scales(cv::Size picture, cv::Size window, double scaleFactor, cv::Size smallest) {
   std::vector<float> all;
   for (double factor = 1;; factor *= scaleFactor) {
     const cv::Size size(cvRound(window.width * factor), cvRound(window.height * factor));
@@ -28,10 +29,26 @@ std::vector<float> Scales(cv::Size picture, cv::Size window, double scaleFactor)
     all.push_back(static_cast<float>(factor));
   }
   std::vector<float> scales;
+  const auto sized = [&](float scale) {
+    return cv::Size(cvRound(window.width * scale), cvRound(window.height * scale));
+  };
   for (const float scale : all) {
-    const cv::Size size(cvRound(window.width * scale), cvRound(window.height * scale));
+    const cv::Size size = sized(scale);
     if (size.width > picture.width || size.height > picture.height) break;
+    if (size.width < smallest.width || size.height < smallest.height) continue;
     scales.push_back(scale);
+  }
+  if (scales.empty() && !all.empty()) {
+    const auto distance = [&](float scale) {
+      const cv::Size size = sized(scale);
+      return (smallest.width - size.width) * (smallest.width - size.width) +
+             (smallest.height - size.height) * (smallest.height - size.height);
+    };
+    std::size_t closest = 0;
+    for (std::size_t i = 1; i < all.size(); ++i) {
+      if (distance(all[i]) < distance(all[closest])) closest = i;
+    }
+    scales.push_back(all[closest]);
   }
   return scales;
 }
@@ -43,12 +60,11 @@ bool CascadeSearch::Prepare(const HaarCascade& cascade, Settings settings, int32
   prepared_ = false;
   try {
     layers_.clear();
-    cascade_ = &cascade;
     settings_ = settings;
     kernels_ = kernels;
     size_ = cv::Size(width, height);
     const cv::Size window(cascade.windowWidth, cascade.windowHeight);
-    const std::vector<float> scales = Scales(size_, window, settings.scaleFactor);
+    const std::vector<float> scales = Scales(size_, window, settings.scaleFactor, settings.smallest);
     if (scales.empty()) {
       prepared_ = true;
       return true;

@@ -1,7 +1,6 @@
 // The multi-scale search of a grey picture with a Haar cascade: the picture shrunk by the
 // scale factor again and again while the cascade's window still fits, every window position
 // of every layer run through the cascade, and the windows it accepts grouped into objects.
-// Windows of the cascade's own size or larger are searched.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +17,7 @@ class CascadeSearch {
   struct Settings {
     double scaleFactor;     // more than 1
     int32_t minNeighbours;  // an object needs more windows than this
+    cv::Size smallest;      // the smallest object looked for
   };
 
   // Plans the search of width x height pictures with the cascade, which must outlive the
@@ -58,7 +58,6 @@ class CascadeSearch {
   bool prepared_ = false;
   cv::Size size_;
   Settings settings_{};
-  const HaarCascade* cascade_ = nullptr;
   CascadeKernels kernels_{};
   std::vector<Layer> layers_;
   std::vector<uint8_t> passed_;  // the kernels' answers for one row of windows

@@ -11,7 +11,7 @@ namespace {
 
 // Scale factor 2 searches windows of 24, 48, 96, ... pixels; three overlapping hits make a
 // face.
-constexpr CascadeSearch::Settings kSearch{2.0, 3};
+const CascadeSearch::Settings kSearch{2.0, 3, cv::Size(24, 24)};
 
 const CascadeKernels& ProcessKernels() noexcept {
   static const CascadeKernels kernels = SelectCascadeKernels(CascadeCpuFeatures());

@@ -58,7 +58,7 @@ std::string Cascade(const HaarFeature& feature, const std::vector<Stump>& stumps
   if (!ReadHaarCascade(text, cascade)) return ::testing::AssertionFailure() << "the cascade is not read";
   for (const CascadeKernels& kernels : KernelSets()) {
     CascadeSearch search;
-    if (!search.Prepare(cascade, {2.0, 0}, 24, 24, kernels)) return ::testing::AssertionFailure() << "no search";
+    if (!search.Prepare(cascade, {2.0, 0, cv::Size(24, 24)}, 24, 24, kernels)) return ::testing::AssertionFailure() << "no search";
     std::vector<cv::Rect> found;
     search.Find(window, found);
     if (found.empty() == accepted) {

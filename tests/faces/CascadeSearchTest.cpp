@@ -29,12 +29,17 @@ class SameAsOpenCv : public testing::Test {
   // Returns the faces OpenCV finds, after checking that every kernel set finds the same
   // windows and faces.
   std::vector<cv::Rect> Check(const cv::Mat& grey, const std::string& what) {
+    return Check(openCv_, *FrontalFaceCascade(), grey, what);
+  }
+
+  std::vector<cv::Rect> Check(OpenCvCascade& openCv, const HaarCascade& cascade, const cv::Mat& grey,
+                              const std::string& what) {
     std::vector<cv::Rect> faces;
     for (const int minNeighbours : {0, 3}) {
-      const std::vector<cv::Rect> expected = openCv_.Find(grey, minNeighbours);
+      const std::vector<cv::Rect> expected = openCv.Find(grey, minNeighbours);
       for (const CascadeKernels& kernels : kernelSets_) {
         CascadeSearch search;
-        if (!search.Prepare(*FrontalFaceCascade(), {2.0, minNeighbours}, grey.cols, grey.rows, kernels)) {
+        if (!search.Prepare(cascade, {2.0, minNeighbours, cv::Size(24, 24)}, grey.cols, grey.rows, kernels)) {
           ADD_FAILURE() << what << ": the search could not be prepared";
           continue;
         }
@@ -186,11 +191,31 @@ TEST_F(SameAsOpenCv, OnEverySampledFrameOfClips) {
   }
 }
 
+// A cascade whose window is smaller than the smallest face and that accepts every window it
+// looks at shows which scales are searched: those where the window is large enough, or
+// the one closest to that when there is none.
+TEST_F(SameAsOpenCv, WithAWindowSmallerThanTheSmallestFace) {
+  const std::string text =
+      "<?xml version=\"1.0\"?><opencv_storage><cascade><stageType>BOOST</stageType><featureType>HAAR</featureType>"
+      "<height>12</height><width>10</width><featureParams><maxCatCount>0</maxCatCount></featureParams>"
+      "<stages><_><stageThreshold>0</stageThreshold><weakClassifiers><_><internalNodes>0 -1 0 1e30</internalNodes>"
+      "<leafValues>1 -1</leafValues></_></weakClassifiers></_></stages>"
+      "<features><_><rects><_>0 0 10 12 -1.</_><_>0 0 10 6 2.</_></rects></_></features></cascade></opencv_storage>";
+  HaarCascade cascade;
+  ASSERT_TRUE(ReadHaarCascade(text, cascade));
+  OpenCvCascade openCv(text);
+  for (const cv::Size size : {cv::Size(18, 20), cv::Size(30, 30), cv::Size(50, 37), cv::Size(101, 99)}) {
+    cv::Mat noise(size, CV_8UC1);
+    cv::randu(noise, 0, 256);
+    Check(openCv, cascade, noise, "accepting every window");
+  }
+}
+
 TEST_F(SameAsOpenCv, FindsNothingInAPictureOfAnotherSize) {
   cv::Mat portrait;
   cv::resize(Grey("astronaut.png"), portrait, cv::Size(256, 256), 0, 0, cv::INTER_AREA);
   CascadeSearch search;
-  ASSERT_TRUE(search.Prepare(*FrontalFaceCascade(), {2.0, 0}, 256, 256, SelectCascadeKernels(0)));
+  ASSERT_TRUE(search.Prepare(*FrontalFaceCascade(), {2.0, 0, cv::Size(24, 24)}, 256, 256, SelectCascadeKernels(0)));
   std::vector<cv::Rect> found = {cv::Rect(1, 2, 3, 4)};
   search.Find(portrait.rowRange(0, 200).clone(), found);
   EXPECT_TRUE(found.empty());
