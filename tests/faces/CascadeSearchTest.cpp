@@ -195,19 +195,30 @@ TEST_F(SameAsOpenCv, OnEverySampledFrameOfClips) {
 // looks at shows which scales are searched: those where the window is large enough, or
 // the one closest to that when there is none.
 TEST_F(SameAsOpenCv, WithAWindowSmallerThanTheSmallestFace) {
-  const std::string text =
-      "<?xml version=\"1.0\"?><opencv_storage><cascade><stageType>BOOST</stageType><featureType>HAAR</featureType>"
-      "<height>12</height><width>10</width><featureParams><maxCatCount>0</maxCatCount></featureParams>"
-      "<stages><_><stageThreshold>0</stageThreshold><weakClassifiers><_><internalNodes>0 -1 0 1e30</internalNodes>"
-      "<leafValues>1 -1</leafValues></_></weakClassifiers></_></stages>"
-      "<features><_><rects><_>0 0 10 12 -1.</_><_>0 0 10 6 2.</_></rects></_></features></cascade></opencv_storage>";
-  HaarCascade cascade;
-  ASSERT_TRUE(ReadHaarCascade(text, cascade));
-  OpenCvCascade openCv(text);
-  for (const cv::Size size : {cv::Size(18, 20), cv::Size(30, 30), cv::Size(50, 37), cv::Size(101, 99)}) {
-    cv::Mat noise(size, CV_8UC1);
-    cv::randu(noise, 0, 256);
-    Check(openCv, cascade, noise, "accepting every window");
+  const auto text = [](int width, int height) {
+    const std::string w = std::to_string(width), h = std::to_string(height), half = std::to_string(height / 2);
+    return "<?xml version=\"1.0\"?><opencv_storage><cascade><stageType>BOOST</stageType><featureType>HAAR"
+           "</featureType><height>" + h + "</height><width>" + w + "</width><featureParams><maxCatCount>0"
+           "</maxCatCount></featureParams><stages><_><stageThreshold>0</stageThreshold><weakClassifiers><_>"
+           "<internalNodes>0 -1 0 1e30</internalNodes><leafValues>1 -1</leafValues></_></weakClassifiers></_>"
+           "</stages><features><_><rects><_>0 0 " + w + " " + h + " -1.</_><_>0 0 " + w + " " + half +
+           " 2.</_></rects></_></features></cascade></opencv_storage>";
+  };
+  struct Case {
+    cv::Size window;
+    std::vector<cv::Size> pictures;
+  };
+  // A window of 30 x 10 in a picture of 61 x 21 is closer to 24 x 24 at scale 1 than at 2.
+  const Case cases[] = {{{10, 12}, {{18, 20}, {30, 30}, {22, 25}, {50, 37}, {101, 99}}}, {{30, 10}, {{61, 21}, {70, 50}}}};
+  for (const Case& c : cases) {
+    HaarCascade cascade;
+    ASSERT_TRUE(ReadHaarCascade(text(c.window.width, c.window.height), cascade));
+    OpenCvCascade openCv(text(c.window.width, c.window.height));
+    for (const cv::Size size : c.pictures) {
+      cv::Mat noise(size, CV_8UC1);
+      cv::randu(noise, 0, 256);
+      Check(openCv, cascade, noise, "accepting every window of " + std::to_string(c.window.width));
+    }
   }
 }
 
