@@ -2,8 +2,8 @@
 
 CascadeKernels SelectCascadeKernels(uint32_t features) noexcept {
   CascadeKernels kernels{FirstStagePlain, LaterStagesPlain, "plain"};
-  if (!(features & kCascadeSse2)) return kernels;
+  if (!(features & SIMD_SSE2)) return kernels;
   kernels = {FirstStageSse2, LaterStagesSse2, "sse2"};
-  if (!(features & kCascadeAvx2)) return kernels;
+  if (!(features & SIMD_AVX2)) return kernels;
   return {FirstStageAvx2, LaterStagesAvx2, "avx2"};
 }

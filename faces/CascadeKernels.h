@@ -8,11 +8,8 @@
 
 #include <cstdint>
 
+#include "cpu/CpuFeatures.h"
 #include "faces/CascadePlan.h"
-
-// Processor features the kernels use, as bits of a feature mask.
-constexpr uint32_t kCascadeSse2 = 1;
-constexpr uint32_t kCascadeAvx2 = 2;
 
 // The most windows a kernel takes at once; the arrays they work on have room for this many
 // entries past a row's last.
@@ -55,8 +52,5 @@ struct CascadeKernels {
   const char* name;
 };
 
-// The best kernels for the features: AVX2, then SSE2, then plain.
+// The best kernels for a mask of SIMD_* features: AVX2, then SSE2, then plain.
 CascadeKernels SelectCascadeKernels(uint32_t features) noexcept;
-
-// The features of the processor this process runs on.
-uint32_t CascadeCpuFeatures() noexcept;

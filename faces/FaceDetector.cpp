@@ -3,6 +3,7 @@
 #include <opencv2/core/ocl.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "cpu/CpuFeatures.h"
 #include "faces/CascadeKernels.h"
 #include "faces/FrontalFaceCascade.h"
 #include "faces/SkinColour.h"
@@ -14,7 +15,7 @@ namespace {
 const CascadeSearch::Settings kSearch{2.0, 3, cv::Size(24, 24)};
 
 const CascadeKernels& ProcessKernels() noexcept {
-  static const CascadeKernels kernels = SelectCascadeKernels(CascadeCpuFeatures());
+  static const CascadeKernels kernels = SelectCascadeKernels(CpuFeatures());
   return kernels;
 }
 

@@ -41,11 +41,11 @@ Planes RandomPlanes(std::mt19937& random, int width, int height, int spread) {
 
 TEST(CascadeKernels, EveryVariantAgreesWithThePlainOne) {
   const CascadeKernels plain = SelectCascadeKernels(0);
-  const uint32_t features = CascadeCpuFeatures();
+  const uint32_t features = CpuFeatures();
   const unsigned seed = std::random_device()();
   std::mt19937 random(seed);
   CascadePlan plan;
-  for (const uint32_t set : {kCascadeSse2, kCascadeSse2 | kCascadeAvx2}) {
+  for (const uint32_t set : {SIMD_SSE2, SIMD_SSE2 | SIMD_AVX2}) {
     if ((features & set) != set) continue;
     const CascadeKernels kernels = SelectCascadeKernels(set);
     for (const int spread : {0, 3, 20, 60, 127}) {

@@ -33,8 +33,8 @@ class OpenCvCascade {
 // Every kernel set this processor can run.
 inline std::vector<CascadeKernels> KernelSets() {
   std::vector<CascadeKernels> sets;
-  const uint32_t features = CascadeCpuFeatures();
-  for (const uint32_t set : {0u, kCascadeSse2, kCascadeSse2 | kCascadeAvx2}) {
+  const uint32_t features = CpuFeatures();
+  for (const uint32_t set : {0u, SIMD_SSE2, SIMD_SSE2 | SIMD_AVX2}) {
     if ((features & set) == set) sets.push_back(SelectCascadeKernels(set));
   }
   return sets;
