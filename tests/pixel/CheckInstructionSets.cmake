@@ -1,9 +1,10 @@
-# Checks that each variant file of the pixel and motion kernel libraries holds only
-# instructions of its own instruction set: compiler flags alone do not guarantee it (GCC 12
-# lowers non-temporal MMX stores to an SSE2 instruction when left to itself).
+# Checks that each variant file of the pixel, motion and face-cascade kernel libraries holds
+# only instructions of its own instruction set: compiler flags alone do not guarantee it
+# (GCC 12 lowers non-temporal MMX stores to an SSE2 instruction when left to itself). No
+# file holds a fused multiply-add: the cascade's results depend on every rounding step.
 cmake_minimum_required(VERSION 3.25)
-# Usage: cmake -DOBJDUMP=<objdump> -DARCHIVES=<libtarnwick_pixel.a>,<libtarnwick_motion.a>
-#              -P CheckInstructionSets.cmake
+# Usage: cmake -DOBJDUMP=<objdump> -DARCHIVES=<libtarnwick_pixel.a>,<libtarnwick_motion.a>,
+#              <libtarnwick_faces.a> -P CheckInstructionSets.cmake
 
 string(REPLACE "," ";" archives "${ARCHIVES}")
 set(listing "")
@@ -44,9 +45,10 @@ set(sse_moves movups movaps movlps movhps movhlps movlhps movss shufps unpcklps 
 
 set(errors "")
 # NO_MMX / NO_XMM: no MMX / no 128-bit register at all; USES_MMX: some MMX register;
-# XMM_ONLY: the only mnemonics allowed on 128-bit registers; FORBID: mnemonics not allowed.
+# YMM: 256-bit registers allowed; XMM_ONLY: the only mnemonics allowed on 128-bit registers;
+# FORBID: mnemonics not allowed.
 function(check member)
-  cmake_parse_arguments(C "NO_MMX;NO_XMM;USES_MMX" "" "FORBID;XMM_ONLY" ${ARGN})
+  cmake_parse_arguments(C "NO_MMX;NO_XMM;USES_MMX;YMM" "" "FORBID;XMM_ONLY" ${ARGN})
   if(NOT DEFINED code_${member})
     string(APPEND errors "${member}: not found in the library\n")
   endif()
@@ -56,7 +58,8 @@ function(check member)
     if(insn MATCHES "%mm[0-7]")
       set(mmx_seen TRUE)
     endif()
-    if(mnemonic IN_LIST C_FORBID OR insn MATCHES "%[yz]mm"
+    if(mnemonic IN_LIST C_FORBID OR mnemonic MATCHES "^vfn?m(add|sub)" OR insn MATCHES "%zmm"
+       OR (NOT C_YMM AND insn MATCHES "%ymm")
        OR (C_NO_MMX AND insn MATCHES "%mm[0-7]")
        OR (insn MATCHES "%xmm" AND (C_NO_XMM OR (C_XMM_ONLY AND NOT mnemonic IN_LIST C_XMM_ONLY))))
       string(APPEND errors "${member}: ${insn}\n")
@@ -79,6 +82,11 @@ check(MmxMotionKernels USES_MMX NO_XMM FORBID ${sse_on_mmx} ${sse2_outside_xmm})
 check(Ext3DNowMotionKernels USES_MMX NO_XMM FORBID ${amd_3dnow} ${sse2_outside_xmm})
 check(SseMotionKernels USES_MMX XMM_ONLY ${sse_moves} FORBID ${sse2_outside_xmm})
 check(Sse2MotionKernels NO_MMX)
+
+check(PlainCascadeKernels NO_MMX)
+check(CascadeSearch NO_MMX)
+check(Sse2CascadeKernels NO_MMX)
+check(Avx2CascadeKernels NO_MMX YMM)
 
 if(errors)
   message(FATAL_ERROR "Instructions outside their file's instruction set:\n${errors}")
