@@ -32,10 +32,7 @@ void KeepOpenCvOnTheCallingThread() noexcept {
 
 }  // namespace
 
-FaceDetector::FaceDetector() noexcept : builtIn_(true) {
-  KeepOpenCvOnTheCallingThread();
-  StartReadingFrontalFaceCascade();
-}
+FaceDetector::FaceDetector() noexcept : builtIn_(true) { KeepOpenCvOnTheCallingThread(); }
 
 FaceDetector::FaceDetector(std::string_view cascadeText) noexcept {
   KeepOpenCvOnTheCallingThread();
@@ -47,11 +44,7 @@ FaceDetector::FaceDetector(std::string_view cascadeText) noexcept {
   }
 }
 
-// The built-in cascade's reading ends before its last user goes, so that no reading thread
-// outlives the detectors (and with them the module that holds its code).
-FaceDetector::~FaceDetector() {
-  if (builtIn_) FrontalFaceCascade();
-}
+FaceDetector::~FaceDetector() = default;
 
 const HaarCascade* FaceDetector::Cascade() const noexcept {
   return builtIn_ ? FrontalFaceCascade() : ownCascade_.get();

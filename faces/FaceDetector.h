@@ -18,8 +18,7 @@
 class FaceDetector {
  public:
   // Uses the built-in frontal-face cascade, a 24 x 24 window, which every detector shares.
-  // It is read once per process, from the first detector's construction on, and the first
-  // search waits until it is.
+  // It is read once per process, by the first search (or HasCascade) that needs it.
   FaceDetector() noexcept;
   // Loads the cascade from its stored text. A cascade that cannot be read leaves a detector
   // that finds no faces.

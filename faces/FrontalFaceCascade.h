@@ -1,7 +1,5 @@
 // The built-in frontal-face cascade (a 24 x 24 window), read once per process and shared,
-// read-only, by every face detector. Reading its text takes tens of milliseconds, so it is
-// read on a thread of its own from the first detector's construction on, while the caller
-// goes on setting up; the first search waits for it.
+// read-only, by every face detector.
 #pragma once
 
 #include <string_view>
@@ -11,9 +9,6 @@
 // The cascade's stored text.
 std::string_view FrontalFaceCascadeText() noexcept;
 
-// Starts reading the cascade on a thread of its own, unless it is read or being read. When
-// no thread can be started, the first FrontalFaceCascade call reads it instead.
-void StartReadingFrontalFaceCascade() noexcept;
-
-// The cascade, waiting until it is read; null if its text cannot be read.
+// The cascade, read by the first call (the others wait for it); null if its text cannot be
+// read.
 const HaarCascade* FrontalFaceCascade() noexcept;

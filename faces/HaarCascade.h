@@ -38,9 +38,10 @@ struct HaarCascade {
   std::vector<HaarFeature> features;
 };
 
-// Reads a cascade from its stored text (the XML of a boosted Haar cascade). False, leaving
-// the cascade as it was, when the text cannot be read or holds anything the search does not
-// evaluate: a window of less than 3 or more than 128 pixels a side, trees deeper than one
-// split, categorical or tilted features, more than three rectangles to a feature, a
+// Reads a cascade from its stored text (the XML of a boosted Haar cascade, whole numbers in
+// decimal, real ones read to the nearest double and kept as the nearest float). False,
+// leaving the cascade as it was, when the text cannot be read or holds anything the search
+// does not evaluate: a window of less than 3 or more than 128 pixels a side, trees deeper
+// than one split, categorical or tilted features, more than three rectangles to a feature, a
 // rectangle outside the window or a stump that names no feature.
 bool ReadHaarCascade(std::string_view text, HaarCascade& cascade) noexcept;

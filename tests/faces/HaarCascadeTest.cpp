@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <opencv2/core.hpp>
+
 #include "faces/FrontalFaceCascade.h"
 
 namespace {
@@ -33,6 +35,50 @@ TEST(HaarCascade, ReadsTheBuiltInCascadeAsStored) {
   EXPECT_EQ(feature.rects[0].weight, -1.0f);
   EXPECT_EQ(feature.rects[1].weight, 3.0f);
   EXPECT_EQ(feature.rects[2].weight, 0.0f);
+}
+
+// Every number of the built-in cascade as OpenCV's own reader of stored data has it (to
+// float through double), read here with it, against the cascade's reader.
+TEST(HaarCascade, ReadsEveryNumberAsOpenCvReadsIt) {
+  HaarCascade cascade;
+  ASSERT_TRUE(ReadHaarCascade(FrontalFaceCascadeText(), cascade));
+  const cv::FileStorage file(std::string(FrontalFaceCascadeText()), cv::FileStorage::READ | cv::FileStorage::MEMORY);
+  const cv::FileNode root = file.getFirstTopLevelNode();
+  EXPECT_EQ(cascade.windowWidth, static_cast<int>(root["width"]));
+  EXPECT_EQ(cascade.windowHeight, static_cast<int>(root["height"]));
+  std::size_t stage = 0, stump = 0;
+  for (const cv::FileNode s : root["stages"]) {
+    ASSERT_LT(stage, cascade.stages.size());
+    EXPECT_EQ(cascade.stages[stage].threshold, static_cast<float>(s["stageThreshold"]) - 1e-5f) << stage;
+    EXPECT_EQ(cascade.stages[stage].first, static_cast<int32_t>(stump));
+    EXPECT_EQ(cascade.stages[stage].count, static_cast<int32_t>(s["weakClassifiers"].size()));
+    for (const cv::FileNode weak : s["weakClassifiers"]) {
+      ASSERT_LT(stump, cascade.stumps.size());
+      const HaarStump& read = cascade.stumps[stump++];
+      EXPECT_EQ(read.feature, static_cast<int>(weak["internalNodes"][2])) << stump;
+      EXPECT_EQ(read.threshold, static_cast<float>(weak["internalNodes"][3])) << stump;
+      EXPECT_EQ(read.left, static_cast<float>(weak["leafValues"][0])) << stump;
+      EXPECT_EQ(read.right, static_cast<float>(weak["leafValues"][1])) << stump;
+    }
+    ++stage;
+  }
+  EXPECT_EQ(stage, cascade.stages.size());
+  EXPECT_EQ(stump, cascade.stumps.size());
+  std::size_t feature = 0;
+  for (const cv::FileNode f : root["features"]) {
+    ASSERT_LT(feature, cascade.features.size());
+    int r = 0;
+    for (const cv::FileNode rect : f["rects"]) {
+      const HaarRect& read = cascade.features[feature].rects[r++];
+      const std::vector<int> expected = {static_cast<int>(rect[0]), static_cast<int>(rect[1]),
+                                         static_cast<int>(rect[2]), static_cast<int>(rect[3])};
+      EXPECT_EQ((std::vector<int>{read.x, read.y, read.width, read.height}), expected) << feature;
+      EXPECT_EQ(read.weight, static_cast<float>(rect[4])) << feature;
+    }
+    for (; r < 3; ++r) EXPECT_EQ(cascade.features[feature].rects[r].weight, 0.0f) << feature;
+    ++feature;
+  }
+  EXPECT_EQ(feature, cascade.features.size());
 }
 
 // A one-stage cascade with one stump, its parts replaceable.
@@ -72,6 +118,10 @@ TEST(HaarCascade, RefusesWhatTheSearchCannotEvaluate) {
   };
   const Case cases[] = {
       {"not XML", [](TinyCascade& c) { c.size = "<height>24"; }},
+      {"window in a real number", [](TinyCascade& c) { c.size = "<height>24.</height><width>24</width>"; }},
+      {"whole number with a leading zero", [](TinyCascade& c) { c.nodes = "0 -1 00 -0.5"; }},
+      {"threshold not a number", [](TinyCascade& c) { c.nodes = "0 -1 0 x"; }},
+      {"infinite threshold", [](TinyCascade& c) { c.nodes = "0 -1 0 inf"; }},
       {"LBP features", [](TinyCascade& c) { c.featureType = "LBP"; }},
       {"categorical features", [](TinyCascade& c) { c.maxCatCount = "256"; }},
       {"window too small", [](TinyCascade& c) { c.size = "<height>2</height><width>24</width>"; }},
@@ -98,8 +148,6 @@ TEST(HaarCascade, RefusesWhatTheSearchCannotEvaluate) {
 }
 
 TEST(FrontalFaceCascade, IsReadOnceAndShared) {
-  StartReadingFrontalFaceCascade();
-  StartReadingFrontalFaceCascade();
   const HaarCascade* cascade = FrontalFaceCascade();
   ASSERT_NE(cascade, nullptr);
   EXPECT_EQ(FrontalFaceCascade(), cascade);
