@@ -10,11 +10,18 @@ function(tarnwick_add_subdirs base)
 endfunction()
 
 # tarnwick_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest program; its cases are listed by ctest when the tests run.
+# One GoogleTest program; its cases are listed by ctest when the tests run. A program that
+# runs under an emulator (Wine, for the Windows build) is one test that runs all its cases,
+# so that each program starts once.
 function(tarnwick_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TARNWICK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "TARNWICK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "TARNWICK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endif()
 endfunction()

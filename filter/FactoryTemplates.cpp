@@ -5,17 +5,20 @@
 #include "filter/ClassIds.h"
 #include "filter/base/ClassFactory.h"
 #include "platform/MediaGuids.h"
+#include "platform/WideStrings.h"
 
 namespace {
 
-constexpr WCHAR kFilterName[] = u"Quillmark Lumetra Filter";
+constexpr WCHAR kFilterName[] = WIDE("Quillmark Lumetra Filter");
 
 // Video of any subtype: the pins' own checks decide what connects.
 const AMOVIESETUP_MEDIATYPE kPinType = {&MEDIATYPE_Video, &GUID_NULL};
 
+// The platform's pin description names the pin through a pointer to non-const text; it is
+// only ever read.
 const AMOVIESETUP_PIN kPins[] = {
-    {u"Input", TRUE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kPinType},
-    {u"Output", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kPinType},
+    {const_cast<LPWSTR>(WIDE("Input")), TRUE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kPinType},
+    {const_cast<LPWSTR>(WIDE("Output")), FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kPinType},
 };
 
 // Never inserted by the graph builder on its own: hosts add the filter themselves.
@@ -25,7 +28,7 @@ const AMOVIESETUP_FILTER kFilterSetup = {&CLSID_AnalysisFilter, kFilterName, MER
 
 CFactoryTemplate g_Templates[] = {
     {kFilterName, &CLSID_AnalysisFilter, CAnalysisFilter::CreateInstance, nullptr, &kFilterSetup},
-    {u"Quillmark Lumetra Filter Properties", &CLSID_AnalysisPropertyPage, CAnalysisPropertyPage::CreateInstance,
+    {WIDE("Quillmark Lumetra Filter Properties"), &CLSID_AnalysisPropertyPage, CAnalysisPropertyPage::CreateInstance,
      nullptr, nullptr},
 };
 int g_cTemplates = sizeof g_Templates / sizeof g_Templates[0];

@@ -12,7 +12,7 @@ namespace {
 using CEnumPins = CEnumInterfaces<IEnumPins, IPin, IID_IEnumPins>;
 
 // Copies a name into a fixed array, cut to fit with its terminator.
-void CopyName(const std::u16string& name, WCHAR* target, size_t capacity) {
+void CopyName(const WideString& name, WCHAR* target, size_t capacity) {
   const size_t length = name.size() < capacity - 1 ? name.size() : capacity - 1;
   std::memcpy(target, name.data(), length * sizeof(WCHAR));
   target[length] = 0;
@@ -155,7 +155,7 @@ STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
     m_pSink->Release();
   }
   try {
-    m_pName = name != nullptr ? name : u"";
+    m_pName = name != nullptr ? name : WIDE("");
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

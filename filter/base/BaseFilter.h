@@ -11,6 +11,7 @@
 #include "filter/base/Registration.h"
 #include "platform/FilterInterfaces.h"
 #include "platform/FilterMapper.h"
+#include "platform/WideStrings.h"
 
 class CBasePin;
 
@@ -65,7 +66,7 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   REFERENCE_TIME m_tStart = 0;
   CLSID m_clsid;
   CCritSec* m_pLock;
-  std::u16string m_pName;
+  WideString m_pName;
   IFilterGraph* m_pGraph = nullptr;
   IMediaEventSink* m_pSink = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "filter/base/Sync.h"
 #include "filter/base/Unknown.h"
 #include "platform/FilterInterfaces.h"
+#include "platform/WideStrings.h"
 
 class CBaseFilter;
 
@@ -67,13 +68,13 @@ class CBasePin : public CUnknown, public IPin {
   IPin* GetConnected() const { return m_Connected; }
   const CMediaType& CurrentMediaType() const { return m_mt; }
   BOOL IsStopped() const;
-  const std::u16string& Name() const { return m_pName; }
+  const WideString& Name() const { return m_pName; }
   REFERENCE_TIME CurrentStartTime() const { return m_tStart; }
   REFERENCE_TIME CurrentStopTime() const { return m_tStop; }
   double CurrentRate() const { return m_dRate; }
 
  protected:
-  std::u16string m_pName;
+  WideString m_pName;
   IPin* m_Connected = nullptr;
   PIN_DIRECTION m_dir;
   CCritSec* m_pLock;

@@ -7,9 +7,9 @@
 #include "filter/base/Unknown.h"
 
 // Creates an object; on failure returns null, or stores the failure in *phr.
-using LPFNNewCOMObject = CUnknown* (*)(LPUNKNOWN outer, HRESULT* phr);
+using LPFNNewCOMObject = CUnknown*(CALLBACK*)(LPUNKNOWN outer, HRESULT* phr);
 // Called with TRUE when the module loads and FALSE when it unloads.
-using LPFNInitRoutine = void (*)(BOOL loading, const CLSID* clsid);
+using LPFNInitRoutine = void(CALLBACK*)(BOOL loading, const CLSID* clsid);
 
 struct CFactoryTemplate {
   const WCHAR* m_Name;

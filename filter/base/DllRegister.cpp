@@ -3,7 +3,6 @@
 
 #include "filter/base/ClassFactory.h"
 #include "filter/base/Registration.h"
-#include "platform/GuidText.h"
 #include "platform/Module.h"
 #include "platform/Registry.h"
 #include "platform/RegistryTransaction.h"
@@ -34,6 +33,13 @@ std::string Utf8(const WCHAR* text) {
   return converted;
 }
 
+// "CLSID\{clsid}", the class's key under HKEY_CLASSES_ROOT.
+std::string ClassKey(REFCLSID clsid) {
+  WCHAR text[39];
+  StringFromGUID2(clsid, text, 39);
+  return "CLSID\\" + Utf8(text);
+}
+
 LSTATUS SetString(HKEY key, const char* name, const std::string& value) {
   return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                         static_cast<DWORD>(value.size() + 1));
@@ -41,7 +47,7 @@ LSTATUS SetString(HKEY key, const char* name, const std::string& value) {
 
 // "CLSID\{clsid}" = name, with "InprocServer32" = path and its threading model.
 LSTATUS WriteClassKeys(const CFactoryTemplate& entry, const std::string& path) {
-  const std::string classKey = "CLSID\\" + tarnwick::platform::GuidText(*entry.m_ClsID);
+  const std::string classKey = ClassKey(*entry.m_ClsID);
   HKEY key = nullptr;
   LSTATUS status = RegCreateKeyExA(HKEY_CLASSES_ROOT, classKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                    KEY_WRITE, nullptr, &key, nullptr);
@@ -61,7 +67,7 @@ LSTATUS WriteClassKeys(const CFactoryTemplate& entry, const std::string& path) {
 }
 
 LSTATUS RemoveClassKeys(const CFactoryTemplate& entry) {
-  const std::string classKey = "CLSID\\" + tarnwick::platform::GuidText(*entry.m_ClsID);
+  const std::string classKey = ClassKey(*entry.m_ClsID);
   const LSTATUS status = RegDeleteTreeA(HKEY_CLASSES_ROOT, classKey.c_str());
   return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }

@@ -117,11 +117,11 @@ STDMETHODIMP CFilterGraph::AddFilter(IBaseFilter* filter, LPCWSTR name) {
   if (state_ != State_Stopped) return VFW_E_NOT_STOPPED;
   if (Contains(filter)) return E_INVALIDARG;
   try {
-    const std::u16string asked = name != nullptr && name[0] != 0 ? name : u"Filter";
-    std::u16string chosen = asked;
+    const WideString asked = name != nullptr && name[0] != 0 ? name : WIDE("Filter");
+    WideString chosen = asked;
     for (int n = 1; FindFilterByName(chosen.c_str(), nullptr) == S_OK; ++n) {
       const std::string suffix = " " + std::to_string(10000 + n).substr(1);
-      chosen = asked + std::u16string(suffix.begin(), suffix.end());
+      chosen = asked + WideString(suffix.begin(), suffix.end());
     }
     filters_.reserve(filters_.size() + 1);
     const HRESULT hr = filter->JoinFilterGraph(this, chosen.c_str());

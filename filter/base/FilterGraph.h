@@ -20,6 +20,7 @@
 #include "filter/base/Sync.h"
 #include "filter/base/Unknown.h"
 #include "platform/FilterInterfaces.h"
+#include "platform/WideStrings.h"
 
 class CFilterGraph final : public CUnknown, public IFilterGraph, public IMediaEventSink {
  public:
@@ -70,7 +71,7 @@ class CFilterGraph final : public CUnknown, public IFilterGraph, public IMediaEv
   class Seeking;
   struct Entry {
     IBaseFilter* filter;
-    std::u16string name;
+    WideString name;
   };
 
   CFilterGraph();

@@ -5,6 +5,7 @@
 #include "platform/LastError.h"
 #include "platform/Module.h"
 #include "platform/Resources.h"
+#include "platform/WideStrings.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ STDMETHODIMP CBasePropertyPage::GetPageInfo(PROPPAGEINFO* info) {
 
   std::memset(info, 0, sizeof *info);
   info->cb = sizeof *info;
-  info->pszTitle = TaskCopy(title != nullptr ? title : u"", length > 0 ? static_cast<size_t>(length) : 0);
+  info->pszTitle = TaskCopy(title != nullptr ? title : WIDE(""), length > 0 ? static_cast<size_t>(length) : 0);
   if (info->pszTitle == nullptr) return E_OUTOFMEMORY;
   info->size = SIZE{rect.right - rect.left, rect.bottom - rect.top};
   return S_OK;

@@ -5,8 +5,8 @@
 CTransformFilter::CTransformFilter(const char* name, IUnknown* outer, REFCLSID clsid)
     : CBaseFilter(name, outer, &m_csFilter, clsid) {
   HRESULT hr = S_OK;
-  m_pInput = new (std::nothrow) CTransformInputPin("transform input pin", this, &hr, u"XForm In");
-  m_pOutput = new (std::nothrow) CTransformOutputPin("transform output pin", this, &hr, u"XForm Out");
+  m_pInput = new (std::nothrow) CTransformInputPin("transform input pin", this, &hr, WIDE("XForm In"));
+  m_pOutput = new (std::nothrow) CTransformOutputPin("transform output pin", this, &hr, WIDE("XForm Out"));
 }
 
 CTransformFilter::~CTransformFilter() {

@@ -1,0 +1,26 @@
+// Linux calls no module entry: the loader's constructor and destructor calls of this
+// library stand in for it. The page's resources, which a Windows build carries in its
+// image, are listed with the module first.
+#include "filter/PageResources.h"
+#include "platform/Module.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
+namespace {
+
+HMODULE ThisModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&ThisModule), &module);
+  return module;
+}
+
+__attribute__((constructor)) void ModuleLoaded() {
+  const HMODULE module = ThisModule();
+  RegisterPageResources(module);
+  DllMain(module, DLL_PROCESS_ATTACH, nullptr);
+}
+
+__attribute__((destructor)) void ModuleUnloaded() { DllMain(ThisModule(), DLL_PROCESS_DETACH, nullptr); }
+
+}  // namespace

@@ -1,0 +1,4 @@
+#pragma once
+// Dialog boxes and their controls: the system's own.
+
+#include <windows.h>

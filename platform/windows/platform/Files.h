@@ -1,0 +1,4 @@
+#pragma once
+// Files by handle: the system's own.
+
+#include <windows.h>

@@ -1,0 +1,4 @@
+#pragma once
+// Media types and allocator properties: the system's own.
+
+#include <strmif.h>

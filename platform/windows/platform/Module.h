@@ -1,0 +1,4 @@
+#pragma once
+// Modules and their entry: the system's own.
+
+#include <windows.h>

@@ -1,0 +1,4 @@
+#pragma once
+// Rectangle helpers: the system's own.
+
+#include <windows.h>

@@ -1,0 +1,4 @@
+#pragma once
+// The registry: the system's own.
+
+#include <windows.h>

@@ -1,0 +1,4 @@
+#pragma once
+// Module resources: the system's own.
+
+#include <windows.h>

@@ -1,0 +1,6 @@
+#pragma once
+// Bitmap and video format blocks: the system's own.
+
+#include <windows.h>
+#include <amvideo.h>
+#include <dvdmedia.h>

@@ -1,0 +1,4 @@
+#pragma once
+// Virtual memory: the system's own.
+
+#include <windows.h>
