@@ -16,14 +16,14 @@ const CapturedSeries* CapturedSegment::Find(int32_t code) const {
   return nullptr;
 }
 
-int32_t SeriesCapture::QueryInterface(const InterfaceId&, void** object) {
+int32_t TARNWICK_COM_CALL SeriesCapture::QueryInterface(const InterfaceId&, void** object) {
   // The filter never asks; nothing else is handed this object.
   if (object != nullptr) *object = nullptr;
   return kNoInterface;
 }
 
 // The filter calls these across the COM boundary, so nothing may escape them.
-int32_t SeriesCapture::PutMark(uint32_t, int32_t code, int64_t time, int32_t value) {
+int32_t TARNWICK_COM_CALL SeriesCapture::PutMark(uint32_t, int32_t code, int64_t time, int32_t value) {
   try {
     if (segments_.empty()) segments_.emplace_back();
     segments_.back().marks.push_back({code, time, value});
@@ -34,8 +34,8 @@ int32_t SeriesCapture::PutMark(uint32_t, int32_t code, int64_t time, int32_t val
   }
 }
 
-int32_t SeriesCapture::PutSeries(uint32_t, int32_t code, int32_t count,
-                                 const SeriesEntry* entries) {
+int32_t TARNWICK_COM_CALL SeriesCapture::PutSeries(uint32_t, int32_t code, int32_t count,
+                                                   const SeriesEntry* entries) {
   try {
     if (segments_.empty() || segments_.back().Find(code) != nullptr ||
         !segments_.back().marks.empty()) {

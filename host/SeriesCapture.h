@@ -30,23 +30,23 @@ struct CapturedSegment {
 // Frame times and values of one segment, in frame order; the series share their times.
 class SeriesCapture final : public AnalysisSink {
  public:
-  int32_t QueryInterface(const InterfaceId& iid, void** object) override;
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  int32_t Reserved3() override { return kNotImplemented; }
-  int32_t Reserved4() override { return kNotImplemented; }
-  int32_t Reserved5() override { return kNotImplemented; }
-  int32_t Reserved6() override { return kNotImplemented; }
-  int32_t Reserved7() override { return kNotImplemented; }
-  int32_t Reserved8() override { return kNotImplemented; }
-  int32_t Reserved9() override { return kNotImplemented; }
-  int32_t Reserved10() override { return kNotImplemented; }
-  int32_t Reserved11() override { return kNotImplemented; }
-  int32_t Reserved12() override { return kNotImplemented; }
-  int32_t Reserved13() override { return kNotImplemented; }
-  int32_t PutMark(uint32_t cookie, int32_t code, int64_t time, int32_t value) override;
-  int32_t PutSeries(uint32_t cookie, int32_t code, int32_t count,
-                    const SeriesEntry* entries) override;
+  int32_t TARNWICK_COM_CALL QueryInterface(const InterfaceId& iid, void** object) override;
+  uint32_t TARNWICK_COM_CALL AddRef() override { return 1; }
+  uint32_t TARNWICK_COM_CALL Release() override { return 1; }
+  int32_t TARNWICK_COM_CALL Reserved3() override { return kNotImplemented; }
+  int32_t TARNWICK_COM_CALL Reserved4() override { return kNotImplemented; }
+  int32_t TARNWICK_COM_CALL Reserved5() override { return kNotImplemented; }
+  int32_t TARNWICK_COM_CALL Reserved6() override { return kNotImplemented; }
+  int32_t TARNWICK_COM_CALL Reserved7() override { return kNotImplemented; }
+  int32_t TARNWICK_COM_CALL Reserved8() override { return kNotImplemented; }
+  int32_t TARNWICK_COM_CALL Reserved9() override { return kNotImplemented; }
+  int32_t TARNWICK_COM_CALL Reserved10() override { return kNotImplemented; }
+  int32_t TARNWICK_COM_CALL Reserved11() override { return kNotImplemented; }
+  int32_t TARNWICK_COM_CALL Reserved12() override { return kNotImplemented; }
+  int32_t TARNWICK_COM_CALL Reserved13() override { return kNotImplemented; }
+  int32_t TARNWICK_COM_CALL PutMark(uint32_t cookie, int32_t code, int64_t time, int32_t value) override;
+  int32_t TARNWICK_COM_CALL PutSeries(uint32_t cookie, int32_t code, int32_t count,
+                                      const SeriesEntry* entries) override;
 
   const std::vector<CapturedSegment>& Segments() const { return segments_; }
   // Something sent could not be kept for want of memory.

@@ -21,30 +21,30 @@ class RecordingSink : public AnalysisSink {
     std::vector<int32_t> values;
   };
 
-  int32_t QueryInterface(const InterfaceId&, void** object) override {
+  int32_t TARNWICK_COM_CALL QueryInterface(const InterfaceId&, void** object) override {
     *object = nullptr;
     return static_cast<int32_t>(0x80004002u);
   }
-  uint32_t AddRef() override { return 2; }
-  uint32_t Release() override { return 1; }
-  int32_t Reserved3() override { return 0; }
-  int32_t Reserved4() override { return 0; }
-  int32_t Reserved5() override { return 0; }
-  int32_t Reserved6() override { return 0; }
-  int32_t Reserved7() override { return 0; }
-  int32_t Reserved8() override { return 0; }
-  int32_t Reserved9() override { return 0; }
-  int32_t Reserved10() override { return 0; }
-  int32_t Reserved11() override { return 0; }
-  int32_t Reserved12() override { return 0; }
-  int32_t Reserved13() override { return 0; }
+  uint32_t TARNWICK_COM_CALL AddRef() override { return 2; }
+  uint32_t TARNWICK_COM_CALL Release() override { return 1; }
+  int32_t TARNWICK_COM_CALL Reserved3() override { return 0; }
+  int32_t TARNWICK_COM_CALL Reserved4() override { return 0; }
+  int32_t TARNWICK_COM_CALL Reserved5() override { return 0; }
+  int32_t TARNWICK_COM_CALL Reserved6() override { return 0; }
+  int32_t TARNWICK_COM_CALL Reserved7() override { return 0; }
+  int32_t TARNWICK_COM_CALL Reserved8() override { return 0; }
+  int32_t TARNWICK_COM_CALL Reserved9() override { return 0; }
+  int32_t TARNWICK_COM_CALL Reserved10() override { return 0; }
+  int32_t TARNWICK_COM_CALL Reserved11() override { return 0; }
+  int32_t TARNWICK_COM_CALL Reserved12() override { return 0; }
+  int32_t TARNWICK_COM_CALL Reserved13() override { return 0; }
 
-  int32_t PutMark(uint32_t cookie, int32_t code, int64_t time, int32_t value) override {
+  int32_t TARNWICK_COM_CALL PutMark(uint32_t cookie, int32_t code, int64_t time, int32_t value) override {
     calls.push_back({true, cookie, code, {time}, {value}});
     return 0;
   }
-  int32_t PutSeries(uint32_t cookie, int32_t code, int32_t count,
-                    const SeriesEntry* entries) override {
+  int32_t TARNWICK_COM_CALL PutSeries(uint32_t cookie, int32_t code, int32_t count,
+                                      const SeriesEntry* entries) override {
     Call call{false, cookie, code, {}, {}};
     for (int32_t i = 0; i < count; ++i) {
       call.times.push_back(entries[i].time);
@@ -169,9 +169,10 @@ TEST(SegmentExport, PutMarkAndPutSeriesSitInSlotsFourteenAndFifteen) {
   RecordingSink sink;
   AnalysisSink* asSink = &sink;
   void* const* table = *reinterpret_cast<void* const* const*>(asSink);
-  using PutMarkSlot = int32_t (*)(AnalysisSink*, uint32_t, int32_t, int64_t, int32_t);
-  using PutSeriesSlot = int32_t (*)(AnalysisSink*, uint32_t, int32_t, int32_t, const SeriesEntry*);
-  using ReleaseSlot = uint32_t (*)(AnalysisSink*);
+  using PutMarkSlot = int32_t(TARNWICK_COM_CALL*)(AnalysisSink*, uint32_t, int32_t, int64_t, int32_t);
+  using PutSeriesSlot =
+      int32_t(TARNWICK_COM_CALL*)(AnalysisSink*, uint32_t, int32_t, int32_t, const SeriesEntry*);
+  using ReleaseSlot = uint32_t(TARNWICK_COM_CALL*)(AnalysisSink*);
   const SeriesEntry entry{5, 6, {}};
   reinterpret_cast<PutMarkSlot>(table[14])(asSink, 3, 24, 99, 101);
   reinterpret_cast<PutSeriesSlot>(table[15])(asSink, 4, 18, 1, &entry);
