@@ -144,9 +144,11 @@ STDMETHODIMP CBasePin::Disconnect() {
   return S_OK;
 }
 
+// Takes no lock: downstream filters ask on the streaming thread (a renderer's position
+// pass-through does at the end of the stream) while Stop holds the filter's lock and waits
+// for that thread to leave. The connection changes only while the filter is stopped.
 STDMETHODIMP CBasePin::ConnectedTo(IPin** pin) {
   if (pin == nullptr) return E_POINTER;
-  const CAutoLock hold(m_pLock);
   *pin = m_Connected;
   if (m_Connected == nullptr) return VFW_E_NOT_CONNECTED;
   m_Connected->AddRef();

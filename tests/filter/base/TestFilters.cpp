@@ -203,6 +203,7 @@ STDMETHODIMP SinkPin::EndOfStream() {
   if (hr != S_OK) return hr;
   sink->events.push_back("eos");
   sink->NotifyEvent(EC_COMPLETE, S_OK, 0);
+  if (sink->onEndOfStream) sink->onEndOfStream();
   return S_OK;
 }
 

@@ -4,6 +4,7 @@
 // reaches it.
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,7 @@ class SinkFilter final : public CBaseFilter {
   GUID accepted;
   std::vector<Received> samples;
   std::vector<std::string> events;  // "eos", "begin flush", "end flush", "segment <start> <stop>"
+  std::function<void()> onEndOfStream;  // called on the streaming thread, after recording
   SinkPin pin;
 };
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "TestFilters.h"
 #include "filter/base/MemAllocator.h"
@@ -185,6 +189,39 @@ TEST_F(Chain, EndOfStreamSegmentsAndFlushesPassDownstream) {
   EXPECT_EQ(sink->events, (std::vector<std::string>{"segment 10 20", "begin flush", "end flush", "eos"}));
   ASSERT_EQ(sink->samples.size(), 1u);
   EXPECT_EQ(sink->samples[0].data[0], 2);
+}
+
+// A renderer asks upstream for the stop position while it handles the end of the stream,
+// on the streaming thread, which holds the transform's receive lock; the graph's Stop, on
+// another thread, holds the filter lock and waits for the receive lock meanwhile. Asking
+// the pins must not need the filter lock, or neither thread goes on.
+TEST_F(Chain, StopDuringEndOfStreamWhileDownstreamAsksUpstream) {
+  ConnectAll();
+  PauseAll();
+  std::promise<void> inEndOfStream;
+  std::promise<void> stopping;
+  std::shared_future<void> stopCalled = stopping.get_future().share();
+  sink->onEndOfStream = [&] {
+    inEndOfStream.set_value();
+    stopCalled.wait();
+    // Stop has been called by now and holds the filter lock, or is about to take it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Ref<IPin> upstream;
+    EXPECT_EQ(Input()->ConnectedTo(upstream.Out()), S_OK);
+  };
+  std::thread streaming([&] { source->pin.DeliverEndOfStream(); });
+  inEndOfStream.get_future().wait();
+  auto stopped = std::async(std::launch::async, [&] {
+    stopping.set_value();
+    return transform->Stop();
+  });
+  if (stopped.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "Stop and the end of the stream wait for each other";
+    std::abort();  // the two threads never come back
+  }
+  EXPECT_EQ(stopped.get(), S_OK);
+  streaming.join();
+  EXPECT_EQ(sink->events, (std::vector<std::string>{"eos"}));
 }
 
 // Each check of the transform's input pin, with a sample from an allocator of the test's own
