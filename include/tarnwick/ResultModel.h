@@ -398,9 +398,13 @@ struct ResultLayout {
       static_assert(offsetof(AnalysisResult, reserved0) == 64);
       static_assert(offsetof(AnalysisResult, reserved1) == 80);
 
-      // 212 where 8-byte members align to 4 inside classes (Linux i386); Win32 rounds
-      // the same members up to 216.
-      static_assert(sizeof(ResultStore) == 212 || sizeof(ResultStore) == 216);
+      // 212 where 8-byte members align to 4 inside classes (Linux i386); Win32 aligns them
+      // to 8 and rounds the same members up to 216. The offsets are the same on both.
+#ifdef _WIN32
+      static_assert(sizeof(ResultStore) == 216);
+#else
+      static_assert(sizeof(ResultStore) == 212);
+#endif
       static_assert(offsetof(ResultStore, sourceName) == 8);
       static_assert(offsetof(ResultStore, reserved0) == 24);
       static_assert(offsetof(ResultStore, segmentCount) == 56);
