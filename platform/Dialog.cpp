@@ -185,6 +185,10 @@ HWND CreateFrom(const BYTE* data, size_t size, HWND parent, DLGPROC procedure, L
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
+    if ((dialog->style & WS_CHILD) && parent == nullptr) {
+      SetLastError(ERROR_TLW_WITH_WSCHILD);
+      return nullptr;
+    }
     dialog->procedure = procedure;
     const std::lock_guard hold(windowsLock);
     Windows().insert(dialog.get());
@@ -229,6 +233,18 @@ LONG_PTR* LongSlot(HWND window, int index) {
 }
 
 }  // namespace
+
+HWND WINAPI GetDesktopWindow() {
+  static const HWND desktop = [] {
+    static HWND__ window;
+    window.className = u"#32769";
+    window.style = WS_VISIBLE;
+    const std::lock_guard hold(windowsLock);
+    Windows().insert(&window);
+    return &window;
+  }();
+  return desktop;
+}
 
 HWND WINAPI CreateDialogIndirectParamW(HINSTANCE, LPCDLGTEMPLATEW dialogTemplate, HWND parent,
                                        DLGPROC procedure, LPARAM init) {

@@ -86,8 +86,14 @@ constexpr int DWLP_MSGRESULT = 0;
 constexpr int DWLP_DLGPROC = DWLP_MSGRESULT + static_cast<int>(sizeof(LRESULT));
 constexpr int DWLP_USER = DWLP_DLGPROC + static_cast<int>(sizeof(DLGPROC));
 
+constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
+
+// The desktop, the parent of top-level windows; it lasts as long as the process.
+HWND WINAPI GetDesktopWindow();
+
 // Builds the dialog and its controls, then sends WM_INITDIALOG with init as lParam. Null,
-// with ERROR_INVALID_PARAMETER, for a template that cannot be read.
+// with ERROR_INVALID_PARAMETER, for a template that cannot be read, and with
+// ERROR_TLW_WITH_WSCHILD for a child dialog (WS_CHILD) without a parent.
 HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND parent,
                                        DLGPROC procedure, LPARAM init);
 // The same from the module's RT_DIALOG resource of that name.

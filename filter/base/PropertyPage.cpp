@@ -80,8 +80,10 @@ STDMETHODIMP CBasePropertyPage::GetPageInfo(PROPPAGEINFO* info) {
   const HINSTANCE module = PageModule();
   LPWSTR title = nullptr;
   const int length = LoadStringW(module, static_cast<UINT>(m_TitleId), reinterpret_cast<LPWSTR>(&title), 0);
-  // The dialog is made for a moment to learn its size in pixels.
-  HWND measured = CreateDialogParamW(module, MAKEINTRESOURCEW(static_cast<WORD>(m_DialogId)), nullptr, MeasuringProc, 0);
+  // The dialog is made for a moment to learn its size in pixels; a page's dialog is a child
+  // window, which needs a parent.
+  HWND measured = CreateDialogParamW(module, MAKEINTRESOURCEW(static_cast<WORD>(m_DialogId)), GetDesktopWindow(),
+                                     MeasuringProc, 0);
   if (measured == nullptr) return HRESULT_FROM_WIN32(GetLastError());
   RECT rect{};
   GetWindowRect(measured, &rect);

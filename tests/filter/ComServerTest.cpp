@@ -180,7 +180,7 @@ TEST_F(ComServer, PageFromTheModuleShowsItsDialogAndTitle) {
   EXPECT_EQ(std::u16string(info.pszTitle), u"Tarnwick");
   CoTaskMemFree(info.pszTitle);
   const RECT area{0, 0, 300, 300};
-  EXPECT_EQ(page->Activate(nullptr, &area, FALSE), S_OK);
+  EXPECT_EQ(page->Activate(GetDesktopWindow(), &area, FALSE), S_OK);
   EXPECT_EQ(page->Deactivate(), S_OK);
   page->Release();
   EXPECT_EQ(canUnloadNow_(), S_OK);

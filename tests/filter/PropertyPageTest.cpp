@@ -57,7 +57,7 @@ class AnalysisPage : public ::testing::Test {
   }
   void Activate() {
     const RECT area{0, 0, 300, 300};
-    ASSERT_EQ(page_->Activate(nullptr, &area, FALSE), S_OK);
+    ASSERT_EQ(page_->Activate(GetDesktopWindow(), &area, FALSE), S_OK);
   }
   void Click() { SendMessageW(GetDlgItem(page_->Dialog(), IDC_PREVIEW), BM_CLICK, 0, 0); }
 

@@ -48,7 +48,7 @@ class Dialogs : public ::testing::Test {
 };
 
 TEST_F(Dialogs, ResourceDialogIsBuiltAndInitialised) {
-  HWND dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(dialogId), nullptr, RecordingProcedure, 77);
+  HWND dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(dialogId), GetDesktopWindow(), RecordingProcedure, 77);
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].message, WM_INITDIALOG);
@@ -58,6 +58,7 @@ TEST_F(Dialogs, ResourceDialogIsBuiltAndInitialised) {
   ASSERT_NE(checkBox, nullptr);
   EXPECT_EQ(reinterpret_cast<HWND>(received[0].wParam), checkBox);
   EXPECT_EQ(GetParent(checkBox), dialog);
+  EXPECT_EQ(GetParent(dialog), GetDesktopWindow());
 
   WCHAR text[32];
   EXPECT_EQ(GetWindowTextW(GetDlgItem(dialog, -1), text, 32), 11);
@@ -77,7 +78,7 @@ TEST_F(Dialogs, ResourceDialogIsBuiltAndInitialised) {
 }
 
 TEST_F(Dialogs, ClickingTheCheckBoxTogglesItAndTellsTheDialog) {
-  HWND dialog = CreateDialogIndirectParamW(nullptr, page_.Data(), nullptr, RecordingProcedure, 0);
+  HWND dialog = CreateDialogIndirectParamW(nullptr, page_.Data(), GetDesktopWindow(), RecordingProcedure, 0);
   ASSERT_NE(dialog, nullptr);
   received.clear();
   EXPECT_EQ(IsDlgButtonChecked(dialog, checkBoxId), BST_UNCHECKED);
@@ -99,15 +100,21 @@ TEST_F(Dialogs, ClickingTheCheckBoxTogglesItAndTellsTheDialog) {
   DestroyWindow(dialog);
 }
 
-TEST_F(Dialogs, UnreadableTemplatesCreateNothing) {
+TEST_F(Dialogs, UnreadableTemplatesAndOrphanChildrenCreateNothing) {
   const tarnwick::platform::ResourceEntry truncated{RT_DIALOG, MAKEINTRESOURCEW(102), page_.Data(),
                                                     page_.Size() - 8};
   ASSERT_TRUE(tarnwick::platform::RegisterResources(nullptr, &truncated, 1));
-  EXPECT_EQ(CreateDialogParamW(nullptr, MAKEINTRESOURCEW(102), nullptr, RecordingProcedure, 0), nullptr);
+  const HWND desktop = GetDesktopWindow();
+  EXPECT_EQ(CreateDialogParamW(nullptr, MAKEINTRESOURCEW(102), desktop, RecordingProcedure, 0), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(CreateDialogParamW(nullptr, MAKEINTRESOURCEW(103), nullptr, RecordingProcedure, 0), nullptr);
+  EXPECT_EQ(CreateDialogParamW(nullptr, MAKEINTRESOURCEW(103), desktop, RecordingProcedure, 0), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+  // The page's dialog is a child window.
+  EXPECT_EQ(CreateDialogParamW(nullptr, MAKEINTRESOURCEW(dialogId), nullptr, RecordingProcedure, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_TLW_WITH_WSCHILD);
   EXPECT_TRUE(received.empty());
+  EXPECT_TRUE(IsWindow(desktop));
+  EXPECT_FALSE(DestroyWindow(desktop));
 }
 
 TEST(StringResources, LoadCopiesAndCutsToTheBuffer) {
