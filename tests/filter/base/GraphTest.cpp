@@ -22,9 +22,9 @@ class Graph : public ::testing::Test {
     source = new FrameSource(10);
     transform = new CopyTransform;
     sink = new SinkFilter;
-    ASSERT_EQ(graph->AddFilter(source, u"source"), S_OK);
-    ASSERT_EQ(graph->AddFilter(transform, u"transform"), S_OK);
-    ASSERT_EQ(graph->AddFilter(sink, u"sink"), S_OK);
+    ASSERT_EQ(graph->AddFilter(source, WIDE("source")), S_OK);
+    ASSERT_EQ(graph->AddFilter(transform, WIDE("transform")), S_OK);
+    ASSERT_EQ(graph->AddFilter(sink, WIDE("sink")), S_OK);
   }
 
   void TearDown() override {
@@ -179,8 +179,8 @@ TEST_F(Graph, RefusesChangesItCannotMake) {
     std::function<HRESULT()> call;
     HRESULT expected;
   } cases[] = {
-      {"a name already taken", [&] { return graph->AddFilter(new SinkFilter, u"sink"); }, VFW_S_DUPLICATE_NAME},
-      {"the same filter twice", [&] { return graph->AddFilter(sink, u"again"); }, E_INVALIDARG},
+      {"a name already taken", [&] { return graph->AddFilter(new SinkFilter, WIDE("sink")); }, VFW_S_DUPLICATE_NAME},
+      {"the same filter twice", [&] { return graph->AddFilter(sink, WIDE("again")); }, E_INVALIDARG},
       {"a pin outside the graph",
        [&] { return graph->ConnectDirect(transform->GetPin(1), &outsider->pin, nullptr); }, VFW_E_NOT_IN_GRAPH},
       {"input to output", [&] { return graph->ConnectDirect(transform->GetPin(0), source->pin, nullptr); },
@@ -199,11 +199,11 @@ TEST_F(Graph, RefusesChangesItCannotMake) {
   graph->Stop();
 
   Ref<IBaseFilter> found;
-  ASSERT_EQ(graph->FindFilterByName(u"sink 0001", found.Out()), S_OK);
+  ASSERT_EQ(graph->FindFilterByName(WIDE("sink 0001"), found.Out()), S_OK);
   // Removing a filter undoes its connections.
   ASSERT_EQ(graph->RemoveFilter(sink), S_OK);
   EXPECT_FALSE(transform->OutputPin()->IsConnected());
-  EXPECT_EQ(graph->FindFilterByName(u"sink", nullptr), VFW_E_NOT_FOUND);
+  EXPECT_EQ(graph->FindFilterByName(WIDE("sink"), nullptr), VFW_E_NOT_FOUND);
 }
 
 TEST_F(Graph, PassThroughForwardsPositionCallsToTheUpstreamPin) {

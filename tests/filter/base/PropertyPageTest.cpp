@@ -3,19 +3,25 @@
 #include <string>
 #include <vector>
 
+#include "PropertyPageTestIds.h"
 #include "TestFilters.h"
 #include "filter/base/PropertyPage.h"
-#include "platform/DialogTemplate.h"
 #include "platform/Resources.h"
+#include "platform/WideStrings.h"
+#ifndef _WIN32
+#include "platform/DialogTemplate.h"
+#endif
 
 namespace {
 
 using testfilters::Ref;
+#ifndef _WIN32
 using tarnwick::platform::DialogTemplate;
+#endif
 
-constexpr int dialogId = 201;
-constexpr int titleId = 7;
-constexpr int checkBoxId = 1001;
+constexpr int dialogId = TEST_PAGE_DIALOG;
+constexpr int titleId = TEST_PAGE_TITLE;
+constexpr int checkBoxId = TEST_PAGE_OPTION;
 
 // Records the page operations in the order they come, and marks itself dirty on a command.
 class RecordingPage final : public CBasePropertyPage {
@@ -47,6 +53,8 @@ class RecordingPage final : public CBasePropertyPage {
   }
 };
 
+INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
 class Site final : public IPropertyPageSite {
  public:
   STDMETHODIMP QueryInterface(REFIID, void** object) override {
@@ -64,6 +72,9 @@ class Site final : public IPropertyPageSite {
 
 class PropertyPage : public ::testing::Test {
  protected:
+#ifndef _WIN32
+  // The same dialog and title as PropertyPageTest.rc, which a Windows build compiles into
+  // the program.
   void SetUp() override {
     const tarnwick::platform::ResourceEntry entries[] = {
         {RT_DIALOG, MAKEINTRESOURCEW(dialogId), dialog_.Data(), dialog_.Size()},
@@ -80,6 +91,7 @@ class PropertyPage : public ::testing::Test {
 
   DialogTemplate dialog_ = Dialog();
   const WCHAR title_[6] = u"Title";
+#endif
   Ref<RecordingPage> page{new RecordingPage};
   Site site;
 };
@@ -89,8 +101,10 @@ TEST_F(PropertyPage, FrameCallsReachThePageInOrder) {
   ASSERT_EQ(page->SetPageSite(&site), S_OK);
   ASSERT_EQ(page->SetObjects(1, &object), S_OK);
   const RECT where{10, 10, 200, 150};
-  ASSERT_EQ(page->Activate(nullptr, &where, FALSE), S_OK);
-  EXPECT_EQ(page->Activate(nullptr, &where, FALSE), E_UNEXPECTED);
+  // The frame's window; the desktop stands in for it.
+  const HWND frame = GetDesktopWindow();
+  ASSERT_EQ(page->Activate(frame, &where, FALSE), S_OK);
+  EXPECT_EQ(page->Activate(frame, &where, FALSE), E_UNEXPECTED);
   EXPECT_TRUE(IsWindowVisible(page->Dialog()));
 
   EXPECT_EQ(page->IsPageDirty(), S_FALSE);
@@ -126,10 +140,16 @@ TEST_F(PropertyPage, ApplyNeedsAnObjectAndASite) {
 TEST_F(PropertyPage, InfoGivesTheTitleAndTheDialogSizeInPixels) {
   PROPPAGEINFO info{};
   ASSERT_EQ(page->GetPageInfo(&info), S_OK);
-  EXPECT_EQ(std::u16string(info.pszTitle), u"Title");
-  // 100 × 80 dialog units at base units of 6 × 13 pixels.
-  EXPECT_EQ(info.size.cx, 150);
-  EXPECT_EQ(info.size.cy, 130);
+  EXPECT_EQ(WideString(info.pszTitle), WIDE("Title"));
+  // 100 × 80 dialog units, in the pixels of the dialog's font.
+  const HWND reference =
+      CreateDialogParamW(nullptr, MAKEINTRESOURCEW(dialogId), GetDesktopWindow(), IgnoreMessages, 0);
+  ASSERT_NE(reference, nullptr);
+  RECT units{0, 0, 100, 80};
+  ASSERT_TRUE(MapDialogRect(reference, &units));
+  DestroyWindow(reference);
+  EXPECT_EQ(info.size.cx, units.right);
+  EXPECT_EQ(info.size.cy, units.bottom);
   EXPECT_EQ(info.pszDocString, nullptr);
   CoTaskMemFree(info.pszTitle);
   EXPECT_TRUE(page->calls.empty());

@@ -20,7 +20,7 @@ CMediaType VideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount
   return type;
 }
 
-PushPin::PushPin(PushSource* filter, CCritSec* lock) : CBaseOutputPin("push pin", filter, lock, nullptr, u"Out") {}
+PushPin::PushPin(PushSource* filter, CCritSec* lock) : CBaseOutputPin("push pin", filter, lock, nullptr, WIDE("Out")) {}
 
 HRESULT PushPin::CheckMediaType(const CMediaType* type) {
   for (const CMediaType& candidate : offered) {
@@ -64,7 +64,7 @@ HRESULT PushSource::Push(BYTE value, REFERENCE_TIME* start, REFERENCE_TIME* end,
 }
 
 FramePin::FramePin(FrameSource* filter, HRESULT* phr, LONGLONG frames)
-    : CSourceStream("frame pin", phr, filter, u"Frames"), CSourceSeeking(&position_) {
+    : CSourceStream("frame pin", phr, filter, WIDE("Frames")), CSourceSeeking(&position_) {
   m_rtDuration = m_rtStop = frames * frameTime;
 }
 
@@ -169,7 +169,7 @@ HRESULT CopyTransform::Transform(IMediaSample* in, IMediaSample* out) {
 }
 
 SinkPin::SinkPin(SinkFilter* filter, CCritSec* lock)
-    : CBaseInputPin("sink pin", filter, lock, nullptr, u"In"), sink(filter) {}
+    : CBaseInputPin("sink pin", filter, lock, nullptr, WIDE("In")), sink(filter) {}
 
 HRESULT SinkPin::CheckMediaType(const CMediaType* type) {
   return *type->Type() == MEDIATYPE_Video && *type->Subtype() == sink->accepted ? S_OK : S_FALSE;
