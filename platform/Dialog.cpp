@@ -162,7 +162,7 @@ std::unique_ptr<HWND__> ReadTemplate(const BYTE* data, size_t size, HWND parent)
       return nullptr;
     }
     control->className = ClassName(className, atom);
-    control->id = static_cast<SHORT>(id);  // -1 (0xFFFF) is the usual id of static text
+    control->id = id;  // a template holds 16 bits: static text's usual -1 reads as 0xFFFF
     control->parent = dialog.get();
     control->rect = ToPixels(x, y, cx, cy);
     dialog->controls.push_back(std::move(control));

@@ -4,10 +4,11 @@
 
 #include "filter/VideoTypes.h"
 #include "platform/MediaGuids.h"
+#include "platform/WideStrings.h"
 
 namespace analysis_graph {
 
-FramePin::FramePin(FrameSource* filter, CCritSec* lock) : CBaseOutputPin("frame pin", filter, lock, nullptr, u"Out") {}
+FramePin::FramePin(FrameSource* filter, CCritSec* lock) : CBaseOutputPin("frame pin", filter, lock, nullptr, WIDE("Out")) {}
 
 HRESULT FramePin::CheckMediaType(const CMediaType* type) { return *type == offered ? S_OK : S_FALSE; }
 

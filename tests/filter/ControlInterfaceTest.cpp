@@ -1,15 +1,16 @@
 #include "filter/ControlInterface.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "RecordingSink.h"
 #include "platform/Platform.h"
+#include "platform/WideStrings.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class FakeDetector final : public IMediaDet {
   static inline int created = 0;
   static inline int alive = 0;
   static inline bool fails = false;
-  static inline std::u16string filename;
+  static inline WideString filename;
   static inline LONG stream = -1;
 
   FakeDetector() { ++created, ++alive; }
@@ -105,38 +106,42 @@ class DetectorFactory : public IClassFactory {
   STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 };
 
-// Handles of this process open on the file.
-int OpenHandles(const fs::path& file) {
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    if (fs::read_symlink(entry.path(), error) == file) ++count;
-  }
-  return count;
+// The file is held open for writing by a handle that lets others only read it: an open for
+// writing is refused.
+bool IsHeld(const fs::path& file) {
+  const HANDLE writer = CreateFileA(file.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (writer == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(writer);
+  return false;
 }
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+WideString Wide(const std::string& text) { return WideString(text.begin(), text.end()); }
 
 class ControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tarnwick-control-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    std::random_device random;
+    directory_ = fs::temp_directory_path() / ("tarnwick-control-" + std::to_string(random()));
+    ASSERT_TRUE(fs::create_directory(directory_));
     FakeDetector::created = FakeDetector::alive = 0;
     FakeDetector::fails = false;
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     ASSERT_EQ(CoRegisterClassObject(CLSID_MediaDet, &factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_),
               S_OK);
   }
   void TearDown() override {
     CoRevokeClassObject(cookie_);
+    CoUninitialize();
+    control_.reset();
     fs::remove_all(directory_);
   }
 
   std::string SourceFile() {
     WCHAR buffer[kSourcePathCapacity];
     EXPECT_EQ(control_->GetSourceFile(buffer), S_OK);
-    return std::string(buffer, buffer + std::char_traits<char16_t>::length(buffer));
+    const WideStringView path(buffer);
+    return std::string(path.begin(), path.end());
   }
   std::string SourceName() { return control_->Engine().Store().sourceName.c_str(); }
 
@@ -162,7 +167,7 @@ struct PathCase {
 class SourcePathLengths : public ControlTest, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(SourcePathLengths, DecideWhatIsKept) {
-  ASSERT_EQ(control_->SetSourceFile(u"earlier.avi", 1.0), S_OK);
+  ASSERT_EQ(control_->SetSourceFile(WIDE("earlier.avi"), 1.0), S_OK);
   const std::string path(GetParam().length, 'a');
 
   EXPECT_EQ(control_->SetSourceFile(Wide(path).c_str(), 2.0), GetParam().result);
@@ -180,20 +185,20 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SourcePathLengths,
                          [](const auto& info) { return std::to_string(info.param.length); });
 
 TEST_F(ControlTest, DurationComesFromTheMediaDetectorOnlyWhenZero) {
-  ASSERT_EQ(control_->SetSourceFile(u"clip.avi", 12.5), S_OK);
+  ASSERT_EQ(control_->SetSourceFile(WIDE("clip.avi"), 12.5), S_OK);
   EXPECT_EQ(control_->Engine().Store().duration, 12.5);
   EXPECT_EQ(FakeDetector::created, 0);
 
-  ASSERT_EQ(control_->SetSourceFile(u"clip.avi", 0.0), S_OK);
+  ASSERT_EQ(control_->SetSourceFile(WIDE("clip.avi"), 0.0), S_OK);
   EXPECT_EQ(control_->Engine().Store().duration, 7.25);
   EXPECT_EQ(FakeDetector::created, 1);
   EXPECT_EQ(FakeDetector::alive, 0) << "the detector is released";
-  EXPECT_EQ(FakeDetector::filename, u"clip.avi");
+  EXPECT_EQ(FakeDetector::filename, WIDE("clip.avi"));
   EXPECT_EQ(FakeDetector::stream, 0);
 
   // A file the detector cannot read has an unknown duration, not the last one.
   FakeDetector::fails = true;
-  ASSERT_EQ(control_->SetSourceFile(u"notes.txt", 0.0), S_OK);
+  ASSERT_EQ(control_->SetSourceFile(WIDE("notes.txt"), 0.0), S_OK);
   EXPECT_EQ(control_->Engine().Store().duration, 0.0);
 }
 
@@ -207,7 +212,7 @@ TEST_F(ControlTest, OutputFileIsTruncatedHeldOpenNeverWrittenAndResetsTheAnalysi
 
   ASSERT_EQ(control_->SetOutputFile(Wide(file.string()).c_str()), S_OK);
   EXPECT_EQ(fs::file_size(file), 0u);
-  EXPECT_EQ(OpenHandles(file), 1);
+  EXPECT_TRUE(IsHeld(file));
   EXPECT_EQ(Segment(), nullptr);
   EXPECT_EQ(control_->Engine().Store().segmentCount, 0);
   REFERENCE_TIME position = -1;
@@ -215,7 +220,7 @@ TEST_F(ControlTest, OutputFileIsTruncatedHeldOpenNeverWrittenAndResetsTheAnalysi
   EXPECT_EQ(position, 0);
 
   control_.reset();
-  EXPECT_EQ(OpenHandles(file), 0);
+  EXPECT_FALSE(IsHeld(file));
   EXPECT_EQ(fs::file_size(file), 0u);
 }
 
@@ -227,13 +232,13 @@ TEST_F(ControlTest, OutputFileInMissingDirectoryFailsWithoutResetAndHoldsNoFile)
   const fs::path missing = directory_ / "missing" / "out.dat";
   EXPECT_EQ(control_->SetOutputFile(Wide(missing.string()).c_str()), static_cast<HRESULT>(0x80070003));
   EXPECT_NE(Segment(), nullptr) << "the analysis is not reset";
-  EXPECT_EQ(OpenHandles(first), 0) << "the earlier file is closed";
+  EXPECT_FALSE(IsHeld(first)) << "the earlier file is closed";
   EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(ControlTest, UnconvertibleOutputNamesAreInvalid) {
   EXPECT_EQ(control_->SetOutputFile(nullptr), kInvalidFileName);
-  const std::u16string tooLong(300, u'a');
+  const WideString tooLong(300, WIDE('a'));
   EXPECT_EQ(control_->SetOutputFile(tooLong.c_str()), kInvalidFileName);
 }
 
@@ -334,15 +339,16 @@ TEST_F(ControlTest, MethodsSitInTheirSlots) {
   control_->SampleAnalysed(1, 99);
 
   REFERENCE_TIME position = 0;
-  reinterpret_cast<HRESULT (*)(IAnalysisControl*, REFERENCE_TIME*)>(table[12])(control, &position);
+  reinterpret_cast<HRESULT(STDMETHODCALLTYPE*)(IAnalysisControl*, REFERENCE_TIME*)>(table[12])(control, &position);
   EXPECT_EQ(position, 99);
   ResultStore* store = nullptr;
-  reinterpret_cast<HRESULT (*)(IAnalysisControl*, ResultStore**)>(table[14])(control, &store);
+  reinterpret_cast<HRESULT(STDMETHODCALLTYPE*)(IAnalysisControl*, ResultStore**)>(table[14])(control, &store);
   EXPECT_EQ(store, &control_->Engine().Store());
   const BYTE preview = 1;
-  reinterpret_cast<HRESULT (*)(IAnalysisControl*, const BYTE*, ULONG)>(table[16])(control, &preview, 1);
+  reinterpret_cast<HRESULT(STDMETHODCALLTYPE*)(IAnalysisControl*, const BYTE*, ULONG)>(table[16])(control,
+                                                                                                 &preview, 1);
   BYTE read = 0;
-  reinterpret_cast<HRESULT (*)(IAnalysisControl*, BYTE*, ULONG)>(table[15])(control, &read, 1);
+  reinterpret_cast<HRESULT(STDMETHODCALLTYPE*)(IAnalysisControl*, BYTE*, ULONG)>(table[15])(control, &read, 1);
   EXPECT_EQ(read, 1);
 }
 

@@ -6,8 +6,11 @@
 #include "VideoTypeBuilder.h"
 #include "filter/AnalysisPropertyPage.h"
 #include "filter/PageResourceIds.h"
-#include "filter/PageResources.h"
 #include "platform/Platform.h"
+#include "platform/WideStrings.h"
+#ifndef _WIN32
+#include "filter/PageResources.h"
+#endif
 
 namespace {
 
@@ -39,7 +42,10 @@ class Site final : public IPropertyPageSite {
 class AnalysisPage : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifndef _WIN32
+    // A Windows build compiles them from Tarnwick.rc into the program.
     ASSERT_TRUE(RegisterPageResources(nullptr));
+#endif
     page_->NonDelegatingAddRef();
     ASSERT_NE(graph_.filter, nullptr);
     ASSERT_EQ(page_->SetPageSite(&site_), S_OK);
@@ -81,17 +87,20 @@ TEST_F(AnalysisPage, ShowsItsDialogAndTitle) {
   Connect();
   Activate();
   WCHAR text[64] = {};
-  GetWindowTextW(GetDlgItem(page_->Dialog(), -1), text, 64);
-  EXPECT_EQ(std::u16string(text), u"Parameters of Tarnwick:");
+  GetWindowTextW(GetDlgItem(page_->Dialog(), 0xFFFF), text, 64);
+  EXPECT_EQ(WideString(text), WIDE("Parameters of Tarnwick:"));
   GetWindowTextW(GetDlgItem(page_->Dialog(), IDC_PREVIEW), text, 64);
-  EXPECT_EQ(std::u16string(text), u"Preview");
+  EXPECT_EQ(WideString(text), WIDE("Preview"));
 
   PROPPAGEINFO info{};
   info.cb = sizeof info;
   ASSERT_EQ(page_->GetPageInfo(&info), S_OK);
-  EXPECT_EQ(std::u16string(info.pszTitle), u"Tarnwick");
-  EXPECT_EQ(info.size.cx, 164 * 6 / 4);  // dialog units at the dialog's base units
-  EXPECT_EQ(info.size.cy, 159 * 13 / 8);
+  EXPECT_EQ(WideString(info.pszTitle), WIDE("Tarnwick"));
+  // 164 x 159 dialog units, in the pixels of the dialog's font.
+  RECT units{0, 0, 164, 159};
+  ASSERT_TRUE(MapDialogRect(page_->Dialog(), &units));
+  EXPECT_EQ(info.size.cx, units.right);
+  EXPECT_EQ(info.size.cy, units.bottom);
   CoTaskMemFree(info.pszTitle);
   CoTaskMemFree(info.pszDocString);
   CoTaskMemFree(info.pszHelpFile);

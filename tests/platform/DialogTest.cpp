@@ -60,8 +60,10 @@ TEST_F(Dialogs, ResourceDialogIsBuiltAndInitialised) {
   EXPECT_EQ(GetParent(checkBox), dialog);
   EXPECT_EQ(GetParent(dialog), GetDesktopWindow());
 
+  // Static text's id, -1 in the description, is the 16 bits of the template.
+  EXPECT_EQ(GetDlgItem(dialog, -1), nullptr);
   WCHAR text[32];
-  EXPECT_EQ(GetWindowTextW(GetDlgItem(dialog, -1), text, 32), 11);
+  EXPECT_EQ(GetWindowTextW(GetDlgItem(dialog, 0xFFFF), text, 32), 11);
   EXPECT_EQ(std::u16string(text), u"Parameters:");
   RECT rect{};
   ASSERT_TRUE(GetWindowRect(dialog, &rect));
