@@ -4,7 +4,7 @@
 # file holds a fused multiply-add: the cascade's results depend on every rounding step.
 cmake_minimum_required(VERSION 3.25)
 # Usage: cmake -DOBJDUMP=<objdump> -DARCHIVES=<libtarnwick_pixel.a>,<libtarnwick_motion.a>,
-#              <libtarnwick_faces.a> -P CheckInstructionSets.cmake
+#              <libtarnwick_faces.a> [-DPOINTER_BYTES=4] -P CheckInstructionSets.cmake
 
 string(REPLACE "," ";" archives "${ARCHIVES}")
 set(listing "")
@@ -22,7 +22,7 @@ string(REPLACE ";" "," listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(member "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^([A-Za-z0-9_]+)\\.cpp\\.o:[ \t]+file format")
+  if(line MATCHES "^([A-Za-z0-9_]+)\\.cpp\\.o(bj)?:[ \t]+file format")
     set(member ${CMAKE_MATCH_1})
     set(code_${member} "")
   elseif(member AND line MATCHES "^ +[0-9a-f]+:\t([a-z][a-z0-9]*)(.*)$")
@@ -79,7 +79,14 @@ check(Sse2Kernels NO_MMX)
 
 check(PlainMotionKernels NO_MMX NO_XMM)
 check(MmxMotionKernels USES_MMX NO_XMM FORBID ${sse_on_mmx} ${sse2_outside_xmm})
-check(Ext3DNowMotionKernels USES_MMX NO_XMM FORBID ${amd_3dnow} ${sse2_outside_xmm})
+# GCC declares the byte-SAD intrinsic for SSE, so a 32-bit build compiles this file with
+# SSE, and then moves 8-byte values through the SSE registers, having no 64-bit ones
+# besides (x86-64 has SSE anyway and moves them in its 64-bit registers).
+if(POINTER_BYTES EQUAL 4)
+  check(Ext3DNowMotionKernels USES_MMX XMM_ONLY movlps FORBID ${amd_3dnow} ${sse2_outside_xmm})
+else()
+  check(Ext3DNowMotionKernels USES_MMX NO_XMM FORBID ${amd_3dnow} ${sse2_outside_xmm})
+endif()
 check(SseMotionKernels USES_MMX XMM_ONLY ${sse_moves} FORBID ${sse2_outside_xmm})
 check(Sse2MotionKernels NO_MMX)
 

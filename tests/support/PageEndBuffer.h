@@ -2,8 +2,12 @@
 // faults instead of passing unnoticed.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -13,14 +17,23 @@
 
 class PageEndBuffer {
  public:
-  explicit PageEndBuffer(size_t capacity)
-      : page_(static_cast<size_t>(sysconf(_SC_PAGESIZE))), usable_((capacity + 16 + page_ - 1) / page_ * page_) {
+  explicit PageEndBuffer(size_t capacity) : page_(PageSize()), usable_((capacity + 16 + page_ - 1) / page_ * page_) {
+#ifdef _WIN32
+    void* p = VirtualAlloc(nullptr, usable_ + page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    DWORD previous = 0;
+    if (p == nullptr || !VirtualProtect(static_cast<uint8_t*>(p) + usable_, page_, PAGE_NOACCESS, &previous))
+      std::abort();
+#else
     void* p = mmap(nullptr, usable_ + page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) std::abort();
+    if (p == MAP_FAILED || mprotect(static_cast<uint8_t*>(p) + usable_, page_, PROT_NONE) != 0) std::abort();
+#endif
     base_ = static_cast<uint8_t*>(p);
-    if (mprotect(base_ + usable_, page_, PROT_NONE) != 0) std::abort();
   }
+#ifdef _WIN32
+  ~PageEndBuffer() { VirtualFree(base_, 0, MEM_RELEASE); }
+#else
   ~PageEndBuffer() { munmap(base_, usable_ + page_); }
+#endif
   PageEndBuffer(const PageEndBuffer&) = delete;
   PageEndBuffer& operator=(const PageEndBuffer&) = delete;
 
@@ -41,6 +54,16 @@ class PageEndBuffer {
     auto* p = reinterpret_cast<uint8_t*>(start);
     if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
     return p;
+  }
+
+  static size_t PageSize() {
+#ifdef _WIN32
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    return system.dwPageSize;
+#else
+    return static_cast<size_t>(sysconf(_SC_PAGESIZE));
+#endif
   }
 
   size_t page_;
