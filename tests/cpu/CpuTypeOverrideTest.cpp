@@ -100,6 +100,8 @@ TEST_F(CpuTypeOverride, ReadsFourBytesOfAnyTypeAtMost) {
   EXPECT_EQ(ChosenType(athlon), CpuType3DNowExt);
 }
 
+#ifndef _WIN32
+// The stand-in's registry file; the system's registry cannot be made unreadable so.
 TEST_F(CpuTypeOverride, AnUnreadableRegistryMeansNoOverride) {
   std::ofstream(path_) << "this is not a registry {{{\n";
   uint32_t mask = 1;
@@ -108,5 +110,6 @@ TEST_F(CpuTypeOverride, AnUnreadableRegistryMeansNoOverride) {
   RecordedCpu athlon = Athlon();
   EXPECT_EQ(ChosenType(athlon), CpuType3DNowExt);
 }
+#endif
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sched.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +21,39 @@ namespace {
 
 using NativeCpu = TemporaryRegistry;
 
-cpu_set_t CurrentAffinity() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  EXPECT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
-  return set;
+// The process's affinity: the processors it may run on.
+#ifdef _WIN32
+using Affinity = DWORD_PTR;
+
+Affinity CurrentAffinity() {
+  DWORD_PTR process = 0, system = 0;
+  EXPECT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  return process;
 }
+bool SetAffinity(const Affinity& mask) { return SetProcessAffinityMask(GetCurrentProcess(), mask) != 0; }
+Affinity FirstProcessorOf(const Affinity& mask) { return mask & (~mask + 1); }
+#else
+struct Affinity {
+  cpu_set_t set;
+  bool operator==(const Affinity& other) const { return CPU_EQUAL(&set, &other.set); }
+};
+
+Affinity CurrentAffinity() {
+  Affinity mask;
+  CPU_ZERO(&mask.set);
+  EXPECT_EQ(sched_getaffinity(0, sizeof(mask.set), &mask.set), 0);
+  return mask;
+}
+bool SetAffinity(const Affinity& mask) { return sched_setaffinity(0, sizeof(mask.set), &mask.set) == 0; }
+Affinity FirstProcessorOf(const Affinity& mask) {
+  int first = 0;
+  while (!CPU_ISSET(first, &mask.set)) ++first;
+  Affinity single;
+  CPU_ZERO(&single.set);
+  CPU_SET(first, &single.set);
+  return single;
+}
+#endif
 
 TEST_F(NativeCpu, AgreesWithTheCompilersOwnDetection) {
   const CpuInfo& info = ProcessorInfo();
@@ -42,28 +73,23 @@ TEST_F(NativeCpu, AgreesWithTheCompilersOwnDetection) {
   EXPECT_GE(info.htStatus, HtNotCapable);
   EXPECT_LE(info.htStatus, HtCannotDetect);
   EXPECT_EQ(CpuFeatures(), info.features);
-  // Every x86-64 processor has SSE2.
+  // Every x86-64 processor has SSE2, and so has every one the 32-bit Windows build runs on.
   EXPECT_EQ(ChooseCpuType(), CpuTypeSse2);
 }
 
 // The walk pins the process to each processor in turn; it must leave the mask as it was,
 // whether or not it is narrower than the system's.
 TEST_F(NativeCpu, LeavesTheAffinityMaskAsItWas) {
-  const cpu_set_t original = CurrentAffinity();
-  int first = 0;
-  while (!CPU_ISSET(first, &original)) ++first;
-  cpu_set_t single;
-  CPU_ZERO(&single);
-  CPU_SET(first, &single);
+  const Affinity original = CurrentAffinity();
+  const Affinity single = FirstProcessorOf(original);
 
-  for (const cpu_set_t* mask : {&original, const_cast<const cpu_set_t*>(&single)}) {
-    ASSERT_EQ(sched_setaffinity(0, sizeof(*mask), mask), 0);
+  for (const Affinity* mask : {&original, &single}) {
+    ASSERT_TRUE(SetAffinity(*mask));
     CpuInfo info = {};
     ASSERT_EQ(IdentifyCpu(NativeCpuAccess(), info), 0);
-    const cpu_set_t after = CurrentAffinity();
-    EXPECT_TRUE(CPU_EQUAL(&after, mask));
+    EXPECT_TRUE(CurrentAffinity() == *mask);
   }
-  sched_setaffinity(0, sizeof(original), &original);
+  SetAffinity(original);
 }
 
 // Threads that ask at once all see the one record, identified once.
@@ -99,8 +125,10 @@ class FixedFeatures : public testing::Test {
 TEST_F(FixedFeatures, ForcingBeforeTheFirstUseOnlyTakesFeaturesAway) {
   EXPECT_EXIT(
       {
+#ifndef _WIN32
         // The registry of a name no test writes: no override.
         setenv("TARNWICK_REGISTRY", (testing::TempDir() + "tarnwick-cpu-none.reg").c_str(), 1);
+#endif
         const uint32_t processor = ProcessorInfo().features;
         EXIT_UNLESS((processor & SIMD_MMX) != 0);
         EXIT_UNLESS(ForceCpuFeatures(SIMD_MMX | SIMD_3DNOW | 0x80000000u));

@@ -1,5 +1,6 @@
 // Points the registry at a file of this test's own, so that no value of the machine's
-// registry steers the processor type.
+// registry steers the processor type. On Windows the registry is the system's: the key of
+// the override is removed before and after each test instead.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +9,15 @@
 #include <cstdlib>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
 
+class TemporaryRegistry : public testing::Test {
+ protected:
+  void SetUp() override { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quillmark"); }
+  void TearDown() override { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quillmark"); }
+};
+#else
 class TemporaryRegistry : public testing::Test {
  protected:
   void SetUp() override {
@@ -28,3 +37,4 @@ class TemporaryRegistry : public testing::Test {
 
   std::string path_;
 };
+#endif
