@@ -52,9 +52,9 @@ AnalysisGraph::~AnalysisGraph() {
   if (source_ != nullptr) source_->Release();
 }
 
-bool AnalysisGraph::OpenSource(const std::string& path, uint32_t fourcc, int conversionThreads,
+bool AnalysisGraph::OpenSource(const std::string& path, PictureFormat format, int conversionThreads,
                                std::string& error) {
-  source_ = CFfmpegSource::Create(path, fourcc, conversionThreads, error);
+  source_ = CFfmpegSource::Create(path, format, conversionThreads, error);
   return source_ != nullptr;
 }
 

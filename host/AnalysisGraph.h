@@ -21,7 +21,7 @@ class AnalysisGraph {
   ~AnalysisGraph();
 
   // Opens the input. False with the reason when it cannot be decoded.
-  bool OpenSource(const std::string& path, uint32_t fourcc, int conversionThreads,
+  bool OpenSource(const std::string& path, PictureFormat format, int conversionThreads,
                   std::string& error);
   // Creates the filter and the renderer and connects the three. False with the reason.
   bool Connect(std::string& error);

@@ -136,7 +136,7 @@ int AddShotImages(OutputSet& outputs, const ImageFolder& folder, const AnalysisO
 int Analyse(const AnalyzeOptions& options, const std::string& input, std::string* line) {
   AnalysisGraph graph;
   std::string error;
-  if (!graph.OpenSource(input, options.pixelFormat, ConversionThreads(), error)) {
+  if (!graph.OpenSource(input, {options.pixelFormat, options.bottomUp}, ConversionThreads(), error)) {
     return Fail(error == kOutOfMemory ? kExitInternal : kExitInput, input, error);
   }
   const VideoStreamInfo& info = graph.Source()->Info();

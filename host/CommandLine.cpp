@@ -88,8 +88,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   analyze->add_option("--range", ranges, kRangeHelp)
       ->type_name("START-END")
       ->check(CLI::Validator(CheckRange, "", "range"));
-  analyze->add_option("--format", format, "Pixel format handed to the filter")
-      ->check(CLI::IsMember({"yuy2", "rgb32"}, CLI::ignore_case))
+  analyze->add_option("--format", format,
+                      "Pixel format handed to the filter; rgb32-bottom-up: RGB32 with the last row "
+                      "first, as the platform's decoders deliver it")
+      ->check(CLI::IsMember({"yuy2", "rgb32", "rgb32-bottom-up"}, CLI::ignore_case))
       ->capture_default_str();
   analyze->add_option("--param", params, "Set an analysis parameter, NAME=VALUE; repeatable")
       ->type_name("NAME=VALUE")
@@ -117,7 +119,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     app.parse(argc, argv);
     for (const std::string& p : params) ApplyParam(a.params, p);
     for (const std::string& r : ranges) a.ranges.push_back(*ParseTimeRange(r));
-    a.pixelFormat = CLI::detail::to_lower(format) == "rgb32" ? kFourccRgb32 : kFourccYuy2;
+    format = CLI::detail::to_lower(format);
+    a.pixelFormat = format == "yuy2" ? kFourccYuy2 : kFourccRgb32;
+    a.bottomUp = format == "rgb32-bottom-up";
     if (analyze->parsed()) {
       const std::string problem = CheckAnalyze(a);
       if (!problem.empty()) throw CLI::ValidationError(problem);

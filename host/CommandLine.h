@@ -24,6 +24,7 @@ struct AnalyzeOptions {
   std::string jsonl;   // the batch log; "-" for standard output
   std::vector<TimeRange> ranges;  // none: the whole input as one segment
   uint32_t pixelFormat;           // four-character code
+  bool bottomUp = false;          // RGB32 with its last row first
   AnalysisParams params;
   bool preview = false;
   bool quiet = false;

@@ -27,9 +27,9 @@ constexpr std::size_t kPicturesAhead = 2;
 // keep that room beyond the picture; samples still report the picture's length.
 constexpr LONG kScalerOverrun = 64;
 
-void FillVideoType(CMediaType& type, uint32_t fourcc, int32_t width, int32_t height,
+void FillVideoType(CMediaType& type, PictureFormat format, int32_t width, int32_t height,
                    double frameRate) {
-  const bool rgb = fourcc == kFourccRgb32;
+  const bool rgb = format.fourcc == kFourccRgb32;
   const WORD bits = rgb ? 32 : 16;
   const DWORD imageSize = static_cast<DWORD>(width) * height * (bits / 8);
   type.SetType(&MEDIATYPE_Video);
@@ -47,7 +47,7 @@ void FillVideoType(CMediaType& type, uint32_t fourcc, int32_t width, int32_t hei
   bitmap.biSize = sizeof(BITMAPINFOHEADER);
   bitmap.biWidth = width;
   // RGB rows are stored bottom-up unless the height is negative; YUY2 is top-down always.
-  bitmap.biHeight = rgb ? -height : height;
+  bitmap.biHeight = rgb && !format.bottomUp ? -height : height;
   bitmap.biPlanes = 1;
   bitmap.biBitCount = bits;
   bitmap.biCompression = rgb ? BI_RGB : kFourccYuy2;
@@ -58,16 +58,16 @@ void FillVideoType(CMediaType& type, uint32_t fourcc, int32_t width, int32_t hei
 
 // The filter.
 
-CFfmpegSource::CFfmpegSource(uint32_t fourcc, int threads)
+CFfmpegSource::CFfmpegSource(PictureFormat format, int threads)
     : CBaseFilter("lumetra file source", nullptr, &lock_, CLSID_LumetraFileSource),
-      fourcc_(fourcc),
+      format_(format),
       threads_(std::max(1, threads)) {}
 
 CFfmpegSource::~CFfmpegSource() = default;
 
-CFfmpegSource* CFfmpegSource::Create(const std::string& path, uint32_t fourcc, int threads,
+CFfmpegSource* CFfmpegSource::Create(const std::string& path, PictureFormat format, int threads,
                                      std::string& error) {
-  CFfmpegSource* source = new (std::nothrow) CFfmpegSource(fourcc, threads);
+  CFfmpegSource* source = new (std::nothrow) CFfmpegSource(format, threads);
   if (source == nullptr) {
     error = kOutOfMemory;
     return nullptr;
@@ -80,7 +80,7 @@ CFfmpegSource* CFfmpegSource::Create(const std::string& path, uint32_t fourcc, i
   }
   // YUY2 holds whole pixel pairs.
   const VideoStreamInfo& info = source->decoder_.Info();
-  source->width_ = fourcc == kFourccYuy2 ? info.width & ~1 : info.width;
+  source->width_ = format.fourcc == kFourccYuy2 ? info.width & ~1 : info.width;
   source->height_ = info.height;
   HRESULT hr = S_OK;
   source->pin_.reset(new (std::nothrow) CFfmpegSourcePin(source, &source->lock_, &hr));
@@ -118,7 +118,7 @@ HRESULT CFfmpegSourcePin::GetMediaType(int position, CMediaType* type) {
   if (type == nullptr) return E_POINTER;
   if (position < 0) return E_INVALIDARG;
   if (position > 0) return VFW_S_NO_MORE_ITEMS;
-  FillVideoType(*type, source_->Fourcc(), source_->Width(), source_->Height(),
+  FillVideoType(*type, source_->Format(), source_->Width(), source_->Height(),
                 source_->Info().frameRate);
   return type->Format() != nullptr ? S_OK : E_OUTOFMEMORY;
 }
@@ -153,7 +153,7 @@ HRESULT CFfmpegSourcePin::Active() {
   try {
     while (static_cast<int>(converters_.size()) < source_->ConversionThreads()) {
       converters_.push_back(
-          std::make_unique<FrameConverter>(source_->Width(), source_->Height(), source_->Fourcc()));
+          std::make_unique<FrameConverter>(source_->Width(), source_->Height(), source_->Format()));
     }
     converting_.reserve(converters_.size());
   } catch (const std::bad_alloc&) {

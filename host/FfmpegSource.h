@@ -29,6 +29,7 @@
 #include "filter/base/OutputPin.h"
 #include "filter/base/SourceSeeking.h"
 #include "host/BoundedQueue.h"
+#include "host/PictureFormat.h"
 #include "host/VideoDecoder.h"
 #include "platform/ComPtr.h"
 
@@ -149,14 +150,14 @@ class CFfmpegSource final : public CBaseFilter {
  public:
   // The new filter, with one reference for the caller; null and a reason in error when the
   // file cannot be decoded. threads: conversion threads, at least one.
-  static CFfmpegSource* Create(const std::string& path, uint32_t fourcc, int threads,
+  static CFfmpegSource* Create(const std::string& path, PictureFormat format, int threads,
                                std::string& error);
 
   int GetPinCount() override { return 1; }
   CBasePin* GetPin(int n) override;
 
   const VideoStreamInfo& Info() const { return decoder_.Info(); }
-  uint32_t Fourcc() const { return fourcc_; }
+  PictureFormat Format() const { return format_; }
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   VideoDecoder& Decoder() { return decoder_; }
@@ -164,12 +165,12 @@ class CFfmpegSource final : public CBaseFilter {
   CFfmpegSourcePin* OutputPin() { return pin_.get(); }
 
  private:
-  CFfmpegSource(uint32_t fourcc, int threads);
+  CFfmpegSource(PictureFormat format, int threads);
   ~CFfmpegSource() override;
 
   CCritSec lock_;
   VideoDecoder decoder_;
-  uint32_t fourcc_;
+  PictureFormat format_;
   int threads_;
   int32_t width_ = 0;   // the pictures handed downstream
   int32_t height_ = 0;

@@ -1,5 +1,7 @@
 #include "host/FrameConverter.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
@@ -33,11 +35,12 @@ bool IsFullRange(const AVFrame* picture) {
 
 }  // namespace
 
-FrameConverter::FrameConverter(int32_t width, int32_t height, uint32_t fourcc)
+FrameConverter::FrameConverter(int32_t width, int32_t height, PictureFormat format)
     : width_(width),
       height_(height),
-      outputFormat_(fourcc == kFourccRgb32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUYV422),
-      stride_(width * (fourcc == kFourccRgb32 ? 4 : 2)) {}
+      outputFormat_(format.fourcc == kFourccRgb32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUYV422),
+      stride_(width * (format.fourcc == kFourccRgb32 ? 4 : 2)),
+      bottomUp_(format.fourcc == kFourccRgb32 && format.bottomUp) {}
 
 FrameConverter::~FrameConverter() { sws_freeContext(scaler_); }
 
@@ -80,5 +83,12 @@ bool FrameConverter::Convert(const AVFrame* picture, uint8_t* out) {
   uint8_t* target[4] = {out};
   const int targetStride[4] = {stride_};
   sws_scale(scaler_, picture->data, picture->linesize, 0, picture->height, target, targetStride);
+  // Turned over afterwards rather than written with a negative stride: the scaler may
+  // store past the end of a row (the file source keeps room for that past the last one),
+  // which in reverse order would land on a row already written.
+  if (bottomUp_) {
+    for (int32_t top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(out + top * stride_, out + (top + 1) * stride_, out + bottom * stride_);
+  }
   return true;
 }

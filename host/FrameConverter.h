@@ -1,17 +1,19 @@
 // Converts decoded pictures to the packed formats the filter takes: YUY2, or RGB32 with
-// the first row on top. A converter serves one thread at a time; the file source gives
-// each of its conversion threads one of its own.
+// the first row on top or at the bottom. A converter serves one thread at a time; the file
+// source gives each of its conversion threads one of its own.
 #pragma once
 
 #include <cstdint>
+
+#include "host/PictureFormat.h"
 
 struct AVFrame;
 struct SwsContext;
 
 class FrameConverter {
  public:
-  // Output of width x height pixels in the four-character format "YUY2" or "RG32".
-  FrameConverter(int32_t width, int32_t height, uint32_t fourcc);
+  // Output of width x height pixels in that format.
+  FrameConverter(int32_t width, int32_t height, PictureFormat format);
   ~FrameConverter();
   FrameConverter(const FrameConverter&) = delete;
   FrameConverter& operator=(const FrameConverter&) = delete;
@@ -34,6 +36,7 @@ class FrameConverter {
   int32_t height_;
   int outputFormat_;
   int32_t stride_;
+  bool bottomUp_;
   SwsContext* scaler_ = nullptr;
   int sourceWidth_ = 0;
   int sourceHeight_ = 0;

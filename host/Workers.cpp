@@ -35,6 +35,12 @@ std::string Number(double value) {
   return text;
 }
 
+// The --format value that names the pictures the options ask for.
+const char* FormatName(const AnalyzeOptions& o) {
+  if (o.pixelFormat != kFourccRgb32) return "yuy2";
+  return o.bottomUp ? "rgb32-bottom-up" : "rgb32";
+}
+
 void NoteChild(int) {}
 
 struct Worker {
@@ -245,7 +251,7 @@ std::vector<std::string> WorkerArguments(const AnalyzeOptions& o, std::size_t in
                                    "--shots-csv", base + ".shots.csv",
                                    "--series-csv", base + ".series.csv",
                                    "--report", base + ".html",
-                                   "--format", o.pixelFormat == kFourccRgb32 ? "rgb32" : "yuy2",
+                                   "--format", FormatName(o),
                                    "--quiet"};
   for (const TimeRange& r : o.ranges) {
     args.insert(args.end(), {"--range", Seconds(r.start) + "-" + Seconds(r.stop)});

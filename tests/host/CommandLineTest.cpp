@@ -142,8 +142,16 @@ TEST(CommandLine, ReadsEveryAnalyzeOption) {
   ASSERT_EQ(a.ranges.size(), 2u);
   EXPECT_EQ(a.ranges[1].start, 30'000'000);
   EXPECT_EQ(a.pixelFormat, kFourccRgb32);
+  EXPECT_FALSE(a.bottomUp);
   EXPECT_EQ(a.params.minShotLength, 7);
   EXPECT_TRUE(a.preview && a.quiet);
+}
+
+TEST(CommandLine, RgbRowsGoBottomUpWhenAsked) {
+  const Parsed p = Parse({"analyze", "a.mp4", "--format", "rgb32-bottom-up"});
+  ASSERT_TRUE(p.result.line) << p.err;
+  EXPECT_EQ(p.result.line->analyze.pixelFormat, kFourccRgb32);
+  EXPECT_TRUE(p.result.line->analyze.bottomUp);
 }
 
 TEST(CommandLine, DefaultsToYuy2AndOneJob) {

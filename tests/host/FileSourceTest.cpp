@@ -3,6 +3,7 @@
 // IMediaSeeking, and a restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -105,9 +106,9 @@ class FileSourceTest : public ::testing::Test {
     }
   };
 
-  static void Connect(Graph& g, uint32_t fourcc) {
+  static void Connect(Graph& g, PictureFormat format) {
     std::string error;
-    g.source = CFfmpegSource::Create(Clip(), fourcc, 2, error);
+    g.source = CFfmpegSource::Create(Clip(), format, 2, error);
     ASSERT_NE(g.source, nullptr) << error;
     g.renderer = CNullRenderer::Create();
     ASSERT_NE(g.renderer, nullptr);
@@ -122,15 +123,16 @@ TestFolder* FileSourceTest::folder_ = nullptr;
 
 TEST_F(FileSourceTest, OffersPackedPicturesOfTheStreamsSize) {
   struct Case {
-    uint32_t fourcc;
+    PictureFormat format;
     GUID subtype;
     LONG width, height, bits;
     DWORD compression;
   };
   for (const Case& c : {Case{kFourccYuy2, MEDIASUBTYPE_YUY2, 160, 120, 16, kFourccYuy2},
-                        Case{kFourccRgb32, MEDIASUBTYPE_RGB32, 161, -120, 32, BI_RGB}}) {
+                        Case{kFourccRgb32, MEDIASUBTYPE_RGB32, 161, -120, 32, BI_RGB},
+                        Case{{kFourccRgb32, true}, MEDIASUBTYPE_RGB32, 161, 120, 32, BI_RGB}}) {
     Graph g;
-    Connect(g, c.fourcc);
+    Connect(g, c.format);
     AM_MEDIA_TYPE type{};
     ASSERT_EQ(g.renderer->GetPin(0)->ConnectionMediaType(&type), S_OK);
     EXPECT_EQ(type.majortype, MEDIATYPE_Video);
@@ -140,7 +142,7 @@ TEST_F(FileSourceTest, OffersPackedPicturesOfTheStreamsSize) {
     const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
     const LONG stride = c.width * c.bits / 8;
     EXPECT_EQ(info->bmiHeader.biWidth, c.width);
-    EXPECT_EQ(info->bmiHeader.biHeight, c.height);  // RGB rows top-down
+    EXPECT_EQ(info->bmiHeader.biHeight, c.height);  // RGB rows top-down unless asked otherwise
     EXPECT_EQ(info->bmiHeader.biBitCount, c.bits);
     EXPECT_EQ(info->bmiHeader.biCompression, c.compression);
     EXPECT_EQ(info->AvgTimePerFrame, 400'000);
@@ -161,6 +163,27 @@ TEST_F(FileSourceTest, DeliversEachFrameOnceInOrder) {
   ASSERT_EQ(times.size(), 50u);
   for (std::size_t i = 0; i < times.size(); ++i) EXPECT_EQ(times[i], int64_t(400'000 * i));
   EXPECT_EQ(g.source->OutputPin()->Delivered(), 50);
+}
+
+// A bottom-up picture is the top-down one turned over, row for row.
+TEST_F(FileSourceTest, BottomUpPicturesAreTheTopDownOnesTurnedOver) {
+  VideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(Clip(), 0));
+  DecodedFrame frame;
+  ASSERT_EQ(decoder.Next(frame), VideoDecoder::Status::Frame);
+  FrameConverter topDown(161, 120, kFourccRgb32);
+  FrameConverter bottomUp(161, 120, {kFourccRgb32, true});
+  constexpr std::size_t kRoomPastTheEnd = 64;
+  std::vector<uint8_t> down(topDown.ImageSize() + kRoomPastTheEnd);
+  std::vector<uint8_t> up(bottomUp.ImageSize() + kRoomPastTheEnd);
+  ASSERT_TRUE(topDown.Convert(frame.picture, down.data()));
+  ASSERT_TRUE(bottomUp.Convert(frame.picture, up.data()));
+  const std::size_t stride = static_cast<std::size_t>(topDown.Stride());
+  for (std::size_t row = 0; row < 120; ++row) {
+    EXPECT_TRUE(std::equal(down.begin() + row * stride, down.begin() + (row + 1) * stride,
+                           up.begin() + (119 - row) * stride))
+        << "row " << row;
+  }
 }
 
 // Conversion threads finish pictures in any order; each picture must still go out in

@@ -19,7 +19,7 @@ TEST(Workers, AskEachWorkerForTheSameAnalysis) {
   std::vector<const char*> args = {"lumetra",   "analyze",  "one.mp4",     "two.mp4",
                                    "--out-dir", "out",      "--jobs",      "2",
                                    "--range",   "1.25-3",   "--range",     "00:01:00.000-00:01:02.5",
-                                   "--format",  "rgb32",    "--param",     "flashRatio=1.3",
+                                   "--format",  "rgb32-bottom-up", "--param", "flashRatio=1.3",
                                    "--param",   "faceHold=5", "--preview",   "--verbose",
                                    "--jsonl",   "log.jsonl"};
   std::ostringstream out, err;
@@ -46,6 +46,7 @@ TEST(Workers, AskEachWorkerForTheSameAnalysis) {
     EXPECT_EQ(w.ranges[i].stop, o.ranges[i].stop);
   }
   EXPECT_EQ(w.pixelFormat, o.pixelFormat);
+  EXPECT_TRUE(w.bottomUp);
   EXPECT_EQ(w.params.flashRatio, o.params.flashRatio);
   EXPECT_EQ(w.params.faceHold, 5);
   EXPECT_EQ(w.params.minShotLength, o.params.minShotLength);
