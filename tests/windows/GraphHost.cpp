@@ -40,25 +40,40 @@ std::string Narrow(const std::wstring& text) {
   return out;
 }
 
+// The time one frame lasts, from the splitter's video type; 0 when the type does not say.
+REFERENCE_TIME FrameDuration(const AM_MEDIA_TYPE& type) {
+  if (IsEqualGUID(type.formattype, FORMAT_VideoInfo) && type.cbFormat >= sizeof(VIDEOINFOHEADER))
+    return reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame;
+  if (IsEqualGUID(type.formattype, FORMAT_VideoInfo2) && type.cbFormat >= sizeof(VIDEOINFOHEADER2))
+    return reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat)->AvgTimePerFrame;
+  return 0;
+}
+
 // The picture as the splitter delivers it: size, four-character code and frame rate.
 void DescribeSource(const AM_MEDIA_TYPE& type, SourceInfo& source) {
   const BITMAPINFOHEADER* bitmap = nullptr;
-  REFERENCE_TIME frameTime = 0;
   if (IsEqualGUID(type.formattype, FORMAT_VideoInfo) && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
-    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
-    bitmap = &info->bmiHeader;
-    frameTime = info->AvgTimePerFrame;
+    bitmap = &reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
   } else if (IsEqualGUID(type.formattype, FORMAT_VideoInfo2) && type.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
-    const auto* info = reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat);
-    bitmap = &info->bmiHeader;
-    frameTime = info->AvgTimePerFrame;
+    bitmap = &reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat)->bmiHeader;
   }
   if (bitmap != nullptr) {
     source.width = bitmap->biWidth;
     source.height = bitmap->biHeight < 0 ? -bitmap->biHeight : bitmap->biHeight;
   }
   source.pixelFormat = IsEqualGUID(type.subtype, MEDIASUBTYPE_RGB32) ? "RG32" : "YUY2";
+  const REFERENCE_TIME frameTime = FrameDuration(type);
   source.frameRate = frameTime > 0 ? 1e7 / static_cast<double>(frameTime) : 0.0;
+}
+
+// When each frame was on screen. The AVI splitter stamps the frame n of an uncompressed
+// stream with n frame durations, its presentation time.
+SegmentTimes FrameTimes(const AM_MEDIA_TYPE& type, int32_t frames) {
+  SegmentTimes times;
+  const REFERENCE_TIME frameTime = FrameDuration(type);
+  for (int32_t n = 0; n < frames; ++n) times.frames.push_back(n * frameTime);
+  times.end = frames * frameTime;
+  return times;
 }
 
 int RunWithoutFilter(const std::wstring& clip) {
@@ -116,6 +131,7 @@ int Analyse(const std::wstring& clip, const std::wstring& jsonPath) {
   if (store == nullptr || store->segments.size() != 1 || current != &store->segments[0] || outcome.series.Failed())
     return Fail("the filter gave no results");
   outcome.store = store;
+  outcome.times.push_back(FrameTimes(graph.VideoType(), current->frameCount));
 
   std::ofstream out(std::filesystem::path(jsonPath), std::ios::binary);
   out << WriteJson(outcome);
