@@ -1,10 +1,12 @@
 #include "host/AnalysisGraph.h"
 
 #include "host/FilterModule.h"
+#include "host/VideoDecoder.h"
 
 namespace {
 
 constexpr DWORD kPollMilliseconds = 200;
+constexpr DWORD kSinkCookie = 1;
 
 // What failed and how; running out of memory says so alone.
 std::string Because(const std::string& what, HRESULT hr) {
@@ -49,16 +51,10 @@ AnalysisGraph::~AnalysisGraph() {
   if (graph_ != nullptr) graph_->Release();
   if (renderer_ != nullptr) renderer_->Release();
   if (filter_ != nullptr) filter_->Release();
-  if (source_ != nullptr) source_->Release();
 }
 
-bool AnalysisGraph::OpenSource(const std::string& path, PictureFormat format, int conversionThreads,
-                               std::string& error) {
-  source_ = CFfmpegSource::Create(path, format, conversionThreads, error);
-  return source_ != nullptr;
-}
-
-bool AnalysisGraph::Connect(std::string& error) {
+bool AnalysisGraph::Connect(IBaseFilter* source, std::string& error) {
+  source_ = ComPtr<IBaseFilter>(source);
   graph_ = CFilterGraph::Create();
   filter_ = CreateAnalysisFilter(error);
   if (filter_ == nullptr) return false;
@@ -77,7 +73,7 @@ bool AnalysisGraph::Connect(std::string& error) {
     error = Because("the filter does not pass seeking on", hr);
     return false;
   }
-  for (const auto& [filter, name] : {std::pair<IBaseFilter*, LPCWSTR>{source_, u"File Source"},
+  for (const auto& [filter, name] : {std::pair<IBaseFilter*, LPCWSTR>{source_.Get(), u"Source"},
                                      {filter_, u"Quillmark Lumetra Filter"},
                                      {renderer_, u"Null Renderer"}}) {
     hr = graph_->AddFilter(filter, name);
@@ -87,7 +83,7 @@ bool AnalysisGraph::Connect(std::string& error) {
     }
   }
   // The filter refuses samples while its output is unconnected, so both sides are joined.
-  hr = ConnectFilters(graph_, source_, filter_);
+  hr = ConnectFilters(graph_, source_.Get(), filter_);
   if (FAILED(hr)) {
     error = Because("the filter refuses the decoded pictures", hr);
     return false;
@@ -100,18 +96,21 @@ bool AnalysisGraph::Connect(std::string& error) {
   return true;
 }
 
-bool AnalysisGraph::Play(const std::function<void(int64_t)>& progress,
-                         const std::atomic<bool>& stop, std::string& error) {
-  HRESULT hr = graph_->Run();
-  if (FAILED(hr)) {
-    error = Because("the graph does not run", hr);
-    graph_->Stop();
-    return false;
-  }
+bool AnalysisGraph::Run(std::string& error) {
+  const HRESULT hr = graph_->Run();
+  if (SUCCEEDED(hr)) return true;
+  error = Because("the graph does not run", hr);
+  graph_->Stop();
+  return false;
+}
+
+bool AnalysisGraph::WaitForEnd(const std::function<void()>& tick, const std::atomic<bool>& stop,
+                               std::string& error) {
+  HRESULT hr = S_OK;
   LONG event = 0;
   do {
     hr = graph_->WaitForCompletion(kPollMilliseconds, &event);
-    progress(source_->OutputPin()->Delivered());
+    tick();
   } while (hr == E_ABORT && !stop);
   const HRESULT failure = graph_->RuntimeError();
   graph_->Stop();
@@ -119,4 +118,23 @@ bool AnalysisGraph::Play(const std::function<void(int64_t)>& progress,
   if (hr == S_OK && event == EC_COMPLETE) return true;
   error = Because("the analysis stopped early", FAILED(failure) ? failure : hr);
   return false;
+}
+
+bool AnalysisGraph::Play(const std::function<void()>& tick, const std::atomic<bool>& stop,
+                         std::string& error) {
+  return Run(error) && WaitForEnd(tick, stop, error);
+}
+
+bool AnalysisGraph::ReadResults(double frameRate, AnalysisOutcome& outcome) {
+  // The host tells the frame rate itself rather than have the filter guess it from the
+  // segment's whole seconds.
+  if (frameRate > 0.0) control_->SetFrameRate(static_cast<float>(frameRate));
+  control_->SetSink(&outcome.series, kSinkCookie);
+  control_->ExportResults();
+  control_->SetSink(nullptr, kSinkCookie);
+  ResultStore* store = nullptr;
+  control_->GetResultStore(&store);
+  if (store == nullptr || outcome.series.Failed()) return false;
+  outcome.store = store;
+  return true;
 }

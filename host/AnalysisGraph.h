@@ -1,6 +1,7 @@
-// lumetra's graph: the file source, the "Quillmark Lumetra Filter" and the null renderer,
+// lumetra's graph: a source, the "Quillmark Lumetra Filter" and the null renderer,
 // connected pin to pin in the platform's minimal filter graph, and the filter's control
-// interface and position pass-through.
+// interface and position pass-through. The source is the file source for a file, or any
+// other filter whose one output pin offers the pictures the filter takes.
 #pragma once
 
 #include <atomic>
@@ -9,8 +10,9 @@
 
 #include "tarnwick/AnalysisControl.h"
 #include "filter/base/FilterGraph.h"
-#include "host/FfmpegSource.h"
+#include "host/AnalysisOutcome.h"
 #include "host/NullRenderer.h"
+#include "platform/ComPtr.h"
 #include "platform/Seeking.h"
 
 class AnalysisGraph {
@@ -20,26 +22,32 @@ class AnalysisGraph {
   AnalysisGraph& operator=(const AnalysisGraph&) = delete;
   ~AnalysisGraph();
 
-  // Opens the input. False with the reason when it cannot be decoded.
-  bool OpenSource(const std::string& path, PictureFormat format, int conversionThreads,
+  // Creates the filter and the renderer and connects the source to them; the graph holds
+  // a reference to the source. False with the reason.
+  bool Connect(IBaseFilter* source, std::string& error);
+
+  // Sets the graph running, so that the source's samples flow. False with the reason.
+  bool Run(std::string& error);
+  // Waits for the end of the stream, calling tick now and then, and stops the graph. False
+  // with the reason when a filter failed; false and no reason when stop was set meanwhile.
+  bool WaitForEnd(const std::function<void()>& tick, const std::atomic<bool>& stop,
                   std::string& error);
-  // Creates the filter and the renderer and connects the three. False with the reason.
-  bool Connect(std::string& error);
+  // Plays from the positions set through Seeking() to the end of the stream: Run, then
+  // WaitForEnd.
+  bool Play(const std::function<void()>& tick, const std::atomic<bool>& stop, std::string& error);
 
-  // Plays from the positions set through Seeking() to the end of the stream, calling
-  // progress with the frames delivered now and then, and stops the graph. False with the
-  // reason when a filter failed; false and no reason when stop was set meanwhile.
-  bool Play(const std::function<void(int64_t)>& progress, const std::atomic<bool>& stop,
-            std::string& error);
+  // Has the filter export the finished segments at this frame rate (0: the filter works it
+  // out) and reads them into outcome: the series its sink received and its store, read in
+  // place. False when the filter gave no results.
+  bool ReadResults(double frameRate, AnalysisOutcome& outcome);
 
-  CFfmpegSource* Source() const { return source_; }
   CNullRenderer* Renderer() const { return renderer_; }
   IAnalysisControl* Control() const { return control_; }
   IMediaSeeking* Seeking() const { return seeking_; }
 
  private:
   CFilterGraph* graph_ = nullptr;
-  CFfmpegSource* source_ = nullptr;
+  ComPtr<IBaseFilter> source_;
   IBaseFilter* filter_ = nullptr;
   CNullRenderer* renderer_ = nullptr;
   IAnalysisControl* control_ = nullptr;

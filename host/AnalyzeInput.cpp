@@ -1,19 +1,16 @@
 #include "host/AnalyzeInput.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <set>
-#include <thread>
 #include <vector>
 
-#include "engine/PixelFormat.h"
-#include "host/AnalysisGraph.h"
 #include "host/AnalysisOutcome.h"
 #include "host/BatchLog.h"
 #include "host/EdlExport.h"
-#include "host/FilterModule.h"
 #include "host/FramePictures.h"
 #include "host/HtmlReport.h"
+#include "host/InputAnalysis.h"
 #include "host/JsonExport.h"
 #include "host/OtioExport.h"
 #include "host/OutputSet.h"
@@ -24,55 +21,43 @@
 #include "host/ShotTable.h"
 #include "host/ShotsCsv.h"
 #include "host/StandardInput.h"
-#include "host/StreamWarnings.h"
-#include "host/Timecode.h"
-#include "host/WideText.h"
 
 namespace {
 
-constexpr DWORD kSinkCookie = 1;
-
 // What ended the input, for the batch log.
-struct Failure {
-  std::string what;
-  std::string reason;
-};
-Failure& LastFailure() {
-  static Failure failure;
+AnalysisFailure& LastFailure() {
+  static AnalysisFailure failure;
   return failure;
 }
 
 int Fail(int status, const std::string& what, const std::string& reason) {
   std::fprintf(stderr, "lumetra: %s: %s\n", what.c_str(), reason.c_str());
-  LastFailure() = {what, reason};
+  LastFailure() = {status, what, reason};
   return status;
 }
 
-// Conversion threads: a quarter of the processors, as the decoder's own threads and the
-// analysis want the rest. Each converts whole pictures, so one that waits for a processor
-// delays only its own picture while the others go on.
-int ConversionThreads() {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores / 4, 1, 4);
+int Fail(const AnalysisFailure& failure) {
+  return Fail(failure.status, failure.what, failure.reason);
 }
 
 std::string SeriesOf(const AnalysisOutcome& outcome) { return WriteSeriesCsv(outcome.series); }
 
-// The segments to analyse: the ranges asked for, cut to the stream, or the whole stream.
-std::vector<TimeRange> SegmentsOf(const AnalyzeOptions& options, int64_t duration,
-                                  std::string& error) {
-  if (options.ranges.empty()) return {{0, duration}};
-  std::vector<TimeRange> segments;
-  for (const TimeRange& r : options.ranges) {
-    if (duration > 0 && r.start >= duration) {
-      error = "the range " + FormatTimecode(r.start / 1e7) + "-" + FormatTimecode(r.stop / 1e7) +
-              " starts after the end (" + FormatTimecode(duration / 1e7) + ")";
-      return {};
-    }
-    segments.push_back({r.start, duration > 0 ? std::min(r.stop, duration) : r.stop});
+// The progress display of each segment in turn.
+class SegmentProgress final : public AnalysisProgress {
+ public:
+  SegmentProgress(const std::string& input, bool quiet) : input_(input), quiet_(quiet) {}
+
+  void SegmentStarted(int64_t expectedFrames) override {
+    shown_.emplace(input_, expectedFrames, quiet_);
   }
-  return segments;
-}
+  void FramesDone(int64_t done) override { shown_->Update(done); }
+  void SegmentEnded() override { shown_->Done(); }
+
+ private:
+  const std::string& input_;
+  bool quiet_;
+  std::optional<Progress> shown_;
+};
 
 // The frames whose pictures are shown: the best frame of each shot in the report, the
 // frames of the images asked for.
@@ -134,14 +119,13 @@ int AddShotImages(OutputSet& outputs, const ImageFolder& folder, const AnalysisO
 
 // Everything of one input but its batch-log line; on success, with a log, the line.
 int Analyse(const AnalyzeOptions& options, const std::string& input, std::string* line) {
-  AnalysisGraph graph;
+  InputAnalysis analysis({input,
+                          {options.pixelFormat, options.bottomUp},
+                          options.ranges,
+                          options.params,
+                          options.preview});
+  if (!analysis.Open()) return Fail(analysis.Failure());
   std::string error;
-  if (!graph.OpenSource(input, {options.pixelFormat, options.bottomUp}, ConversionThreads(), error)) {
-    return Fail(error == kOutOfMemory ? kExitInternal : kExitInput, input, error);
-  }
-  const VideoStreamInfo& info = graph.Source()->Info();
-  const std::vector<TimeRange> segments = SegmentsOf(options, info.duration, error);
-  if (segments.empty()) return Fail(kExitUsage, input, error);
 
   // Every output is made ready before the work, so that one that cannot be written is
   // known at once; none is written unless everything succeeded. (The image folder outlives
@@ -169,86 +153,14 @@ int Analyse(const AnalyzeOptions& options, const std::string& input, std::string
     return Fail(kExitOutput, options.images, error);
   }
 
-  if (!graph.Connect(error)) return Fail(kExitInternal, input, error);
-  IAnalysisControl* control = graph.Control();
-  const std::u16string widePath = ToWide(input);
-  // Standard input cannot be read again to find its length: one it does not state is
-  // measured, and given to the filter afterwards.
-  const bool measureLength = IsStandardInput(input) && info.duration <= 0;
-  HRESULT hr = measureLength
-                   ? S_OK
-                   : control->SetSourceFile(widePath.c_str(), static_cast<double>(info.duration) / 1e7);
-  // The filter answers bare codes for names it cannot keep, which are not failures to it.
-  if (hr != S_OK) {
-    return Fail(kExitInput, input,
-                hr == kFileNameTooLong || hr == kInvalidFileName
-                    ? "the path is too long for the filter (at most 259 bytes)"
-                    : "the filter refuses the file (" + HresultText(hr) + ")");
-  }
-  control->SetParameters(&options.params);
-  const BYTE preview = options.preview ? 1 : 0;
-  control->SetOptions(&preview, 1);
-
-  AnalysisOutcome outcome;
-  outcome.source = {input,          static_cast<double>(info.duration) / 1e7,
-                    info.width,     info.height,
-                    options.pixelFormat == kFourccRgb32 ? "RG32" : "YUY2",
-                    info.frameRate, info.codec};
-  outcome.params = options.params;
-
-  int64_t frames = 0;
-  CFfmpegSourcePin* pin = graph.Source()->OutputPin();
-  for (const TimeRange& segment : segments) {
-    LONGLONG start = segment.start, stop = segment.stop > 0 ? segment.stop : INT64_MAX;
-    hr = graph.Seeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
-                                       AM_SEEKING_AbsolutePositioning);
-    if (FAILED(hr)) return Fail(kExitInternal, input, "cannot seek (" + HresultText(hr) + ")");
-    control->BeginSegment(segment.start, segment.stop);
-
-    const double seconds = static_cast<double>(segment.stop - segment.start) / 1e7;
-    Progress progress(input, static_cast<int64_t>(seconds * info.frameRate + 0.5), options.quiet);
-    const bool ended =
-        graph.Play([&](int64_t done) { progress.Update(done); }, StopRequested(), error);
-    progress.Done();
-    if (StopRequested()) return StoppedStatus();
-    if (pin->SeekFailed()) return Fail(kExitInput, input, "cannot seek to the range asked for");
-    if (!ended) return Fail(kExitInternal, input, pin->Failure().empty() ? error : pin->Failure());
-    control->Finish();
-    const std::vector<int64_t>& times = pin->DeliveredTimes();
-    frames += static_cast<int64_t>(times.size());
-    outcome.times.push_back({times, pin->DeliveredEnd()});
-    // Frames are counted from the stream's first; after a seek, from the time of the first.
-    outcome.firstFrameNumbers.push_back(
-        segment.start <= 0 || times.empty() || info.frameRate <= 0.0
-            ? 0
-            : static_cast<int64_t>(times.front() * info.frameRate / 1e7 + 0.5));
-  }
-  if (frames == 0) {
-    return Fail(kExitInput, input, NoFrameReason(graph.Source()->Decoder(), !options.ranges.empty()));
-  }
-  for (const std::string& warning :
-       StreamWarnings(graph.Source()->Decoder(), pin->DeliveredEnd(),
-                      info.duration <= 0 || segments.back().stop >= info.duration)) {
+  SegmentProgress progress(input, options.quiet);
+  const bool analysed = analysis.Run(progress, StopRequested());
+  if (analysis.Stopped()) return StoppedStatus();
+  for (const std::string& warning : analysis.Warnings()) {
     std::fprintf(stderr, "lumetra: %s: %s\n", input.c_str(), warning.c_str());
   }
-  if (measureLength) {
-    control->SetSourceFile(widePath.c_str(), static_cast<double>(pin->DeliveredEnd()) / 1e7);
-    outcome.source.duration = static_cast<double>(pin->DeliveredEnd()) / 1e7;
-  }
-
-  // The host tells the frame rate itself rather than have the filter guess it from the
-  // segment's whole seconds.
-  if (info.frameRate > 0.0) control->SetFrameRate(static_cast<float>(info.frameRate));
-  control->SetSink(&outcome.series, kSinkCookie);
-  control->ExportResults();
-  control->SetSink(nullptr, kSinkCookie);
-  ResultStore* store = nullptr;
-  control->GetResultStore(&store);
-  if (store == nullptr || outcome.series.Failed()) {
-    return Fail(kExitInternal, input, "the filter gave no results");
-  }
-  outcome.store = store;
-  if (options.preview) outcome.previewFrames = graph.Renderer()->Received();
+  if (!analysed) return Fail(analysis.Failure());
+  AnalysisOutcome& outcome = analysis.Outcome();
 
   const std::vector<ShotSummary> shots = SummariseShots(outcome);
   const std::vector<std::pair<int32_t, int32_t>> pictured = PictureFrames(options, shots);
@@ -286,11 +198,7 @@ int AnalyzeInput(const AnalyzeOptions& options, const std::string& input) {
   // A stop may show as the failure of what it interrupted (the open of a FIFO).
   if (StopRequested() && status != kExitOk) return StoppedStatus();
   if (!log.IsOpen()) return status;
-  if (status != kExitOk) {
-    const Failure& failure = LastFailure();
-    line = FailedLine(input, status,
-                      failure.what == input ? failure.reason : failure.what + ": " + failure.reason);
-  }
+  if (status != kExitOk) line = FailedLine(input, status, LastFailure().ReasonOf(input));
   if (!log.Append(line, reason)) {
     Fail(kExitOutput, options.jsonl, reason);
     return status == kExitOk ? kExitOutput : status;
