@@ -96,6 +96,12 @@ bool AnalysisGraph::Connect(IBaseFilter* source, std::string& error) {
   return true;
 }
 
+void AnalysisGraph::Configure(const AnalysisParams& params, bool preview) {
+  control_->SetParameters(&params);
+  const BYTE option = preview ? 1 : 0;
+  control_->SetOptions(&option, 1);
+}
+
 bool AnalysisGraph::Run(std::string& error) {
   const HRESULT hr = graph_->Run();
   if (SUCCEEDED(hr)) return true;

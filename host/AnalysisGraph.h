@@ -26,6 +26,9 @@ class AnalysisGraph {
   // a reference to the source. False with the reason.
   bool Connect(IBaseFilter* source, std::string& error);
 
+  // Hands the filter its parameters and Preview option.
+  void Configure(const AnalysisParams& params, bool preview);
+
   // Sets the graph running, so that the source's samples flow. False with the reason.
   bool Run(std::string& error);
   // Waits for the end of the stream, calling tick now and then, and stops the graph. False

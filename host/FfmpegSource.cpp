@@ -11,8 +11,7 @@ extern "C" {
 #include "engine/PixelFormat.h"
 #include "host/FilterModule.h"
 #include "host/FrameConverter.h"
-#include "platform/MediaGuids.h"
-#include "platform/VideoFormats.h"
+#include "host/PictureSamples.h"
 
 namespace {
 
@@ -26,33 +25,6 @@ constexpr std::size_t kPicturesAhead = 2;
 // width is not a multiple of its step it writes up to 64 bytes past the last row. Buffers
 // keep that room beyond the picture; samples still report the picture's length.
 constexpr LONG kScalerOverrun = 64;
-
-void FillVideoType(CMediaType& type, PictureFormat format, int32_t width, int32_t height,
-                   double frameRate) {
-  const bool rgb = format.fourcc == kFourccRgb32;
-  const WORD bits = rgb ? 32 : 16;
-  const DWORD imageSize = static_cast<DWORD>(width) * height * (bits / 8);
-  type.SetType(&MEDIATYPE_Video);
-  type.SetSubtype(rgb ? &MEDIASUBTYPE_RGB32 : &MEDIASUBTYPE_YUY2);
-  type.SetFormatType(&FORMAT_VideoInfo);
-  type.SetSampleSize(imageSize);
-  type.SetTemporalCompression(FALSE);
-  auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-  if (info == nullptr) return;
-  std::memset(info, 0, sizeof *info);
-  info->rcSource = {0, 0, width, height};
-  info->rcTarget = info->rcSource;
-  info->AvgTimePerFrame = frameRate > 0.0 ? static_cast<REFERENCE_TIME>(1e7 / frameRate + 0.5) : 0;
-  BITMAPINFOHEADER& bitmap = info->bmiHeader;
-  bitmap.biSize = sizeof(BITMAPINFOHEADER);
-  bitmap.biWidth = width;
-  // RGB rows are stored bottom-up unless the height is negative; YUY2 is top-down always.
-  bitmap.biHeight = rgb && !format.bottomUp ? -height : height;
-  bitmap.biPlanes = 1;
-  bitmap.biBitCount = bits;
-  bitmap.biCompression = rgb ? BI_RGB : kFourccYuy2;
-  bitmap.biSizeImage = imageSize;
-}
 
 }  // namespace
 
@@ -115,33 +87,22 @@ STDMETHODIMP CFfmpegSourcePin::NonDelegatingQueryInterface(REFIID riid, void** o
 }
 
 HRESULT CFfmpegSourcePin::GetMediaType(int position, CMediaType* type) {
-  if (type == nullptr) return E_POINTER;
-  if (position < 0) return E_INVALIDARG;
-  if (position > 0) return VFW_S_NO_MORE_ITEMS;
-  FillVideoType(*type, source_->Format(), source_->Width(), source_->Height(),
-                source_->Info().frameRate);
-  return type->Format() != nullptr ? S_OK : E_OUTOFMEMORY;
+  return OfferPictureType(Type(), position, type);
 }
 
 HRESULT CFfmpegSourcePin::CheckMediaType(const CMediaType* type) {
-  if (type == nullptr) return E_POINTER;
-  CMediaType ours;
-  if (FAILED(GetMediaType(0, &ours))) return E_OUTOFMEMORY;
-  return *type == ours ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+  return CheckPictureType(Type(), type);
+}
+
+PictureType CFfmpegSourcePin::Type() const {
+  return {source_->Format(), source_->Width(), source_->Height(), source_->Info().frameRate};
 }
 
 HRESULT CFfmpegSourcePin::DecideBufferSize(IMemAllocator* allocator,
                                            ALLOCATOR_PROPERTIES* properties) {
-  if (allocator == nullptr || properties == nullptr) return E_POINTER;
-  const LONG size = static_cast<LONG>(m_mt.GetSampleSize()) + kScalerOverrun;
-  properties->cBuffers =
-      std::max<LONG>(properties->cBuffers, source_->ConversionThreads() + kSamplesBesideConversions);
-  properties->cbBuffer = std::max(properties->cbBuffer, size);
-  if (properties->cbAlign <= 0) properties->cbAlign = 1;
-  ALLOCATOR_PROPERTIES actual{};
-  const HRESULT hr = allocator->SetProperties(properties, &actual);
-  if (FAILED(hr)) return hr;
-  return actual.cbBuffer < size || actual.cBuffers < 1 ? E_FAIL : S_OK;
+  return AgreeBuffers(allocator, properties,
+                      source_->ConversionThreads() + kSamplesBesideConversions,
+                      static_cast<LONG>(m_mt.GetSampleSize()) + kScalerOverrun);
 }
 
 // Its pin: streaming.

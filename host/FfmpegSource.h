@@ -31,6 +31,7 @@
 #include "host/BoundedQueue.h"
 #include "host/PictureFormat.h"
 #include "host/VideoDecoder.h"
+#include "host/PictureSamples.h"
 #include "platform/ComPtr.h"
 
 struct AVFrame;
@@ -93,6 +94,7 @@ class CFfmpegSourcePin final : private SourcePositionLock,
     int64_t duration = 0;
   };
 
+  PictureType Type() const;
   void StartThreads();
   // The decoding and conversion threads; false when either has no thread at all.
   bool StartPipeline();

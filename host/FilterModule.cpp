@@ -7,12 +7,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "platform/RegistryFile.h"
 
 namespace {
 
 constexpr const char* kModuleName = "libTarnwick.so";
+
+std::string& ModuleFolder() {
+  static std::string folder;
+  return folder;
+}
 
 std::filesystem::path ExecutableFolder() {
   std::error_code error;
@@ -45,11 +51,17 @@ std::string HresultText(HRESULT hr) {
   return text;
 }
 
+void UseModuleFolder(const std::string& folder) { ModuleFolder() = folder; }
+
 std::string DefaultModulePath() {
   const std::filesystem::path folder = ExecutableFolder();
-  for (const std::filesystem::path& candidate :
-       {folder / kModuleName, folder / ".." / "filter" / kModuleName,
-        folder / ".." / "lib" / kModuleName}) {
+  const std::vector<std::filesystem::path> candidates =
+      ModuleFolder().empty()
+          ? std::vector<std::filesystem::path>{folder / kModuleName,
+                                               folder / ".." / "filter" / kModuleName,
+                                               folder / ".." / "lib" / kModuleName}
+          : std::vector<std::filesystem::path>{std::filesystem::path(ModuleFolder()) / kModuleName};
+  for (const std::filesystem::path& candidate : candidates) {
     std::error_code error;
     if (std::filesystem::is_regular_file(candidate, error)) {
       return std::filesystem::weakly_canonical(candidate, error).string();
@@ -72,8 +84,8 @@ IBaseFilter* CreateAnalysisFilter(std::string& error) {
 
   const std::string path = DefaultModulePath();
   if (path.empty()) {
-    error = std::string("the filter is not registered and ") + kModuleName +
-            " is not beside the lumetra command";
+    error = std::string("the filter is not registered and ") + kModuleName + " is not " +
+            (ModuleFolder().empty() ? "beside the lumetra command" : "in " + ModuleFolder());
     return nullptr;
   }
   void* module = LoadModule(path, error);

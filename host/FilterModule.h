@@ -7,8 +7,12 @@
 #include "filter/ClassIds.h"
 #include "platform/FilterInterfaces.h"
 
-// The module beside the executable, else in the build tree or the installed library
-// folder beside it; empty when none of them exists.
+// A host other than the lumetra command names the folder that holds the module beside it,
+// once, before any filter is created; the module is then looked for there only.
+void UseModuleFolder(const std::string& folder);
+
+// The module in the folder a host named, else beside the executable, else in the build
+// tree or the installed library folder beside it; empty when none of them exists.
 std::string DefaultModulePath();
 
 // The filter, created through the registry when the module is registered, else straight

@@ -76,9 +76,7 @@ bool InputAnalysis::Run(AnalysisProgress& progress, const std::atomic<bool>& sto
                     ? "the path is too long for the filter (at most 259 bytes)"
                     : "the filter refuses the file (" + HresultText(hr) + ")");
   }
-  control->SetParameters(&request_.params);
-  const BYTE preview = request_.preview ? 1 : 0;
-  control->SetOptions(&preview, 1);
+  graph_.Configure(request_.params, request_.preview);
 
   outcome_.source = {input,          static_cast<double>(info.duration) / 1e7,
                      info.width,     info.height,

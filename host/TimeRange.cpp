@@ -1,6 +1,15 @@
 #include "host/TimeRange.h"
 
+#include <cmath>
+
 #include "host/Timecode.h"
+
+std::optional<TimeRange> TimeRangeOf(double start, double stop) {
+  if (!std::isfinite(start) || !std::isfinite(stop) || start < 0.0) return std::nullopt;
+  const TimeRange range{SecondsToUnits(start), SecondsToUnits(stop)};
+  if (range.stop <= range.start) return std::nullopt;
+  return range;
+}
 
 std::optional<TimeRange> ParseTimeRange(std::string_view text) {
   // Times are never negative, so the one '-' separates the ends.
@@ -11,7 +20,5 @@ std::optional<TimeRange> ParseTimeRange(std::string_view text) {
   const auto start = ParseTime(text.substr(0, dash));
   const auto stop = ParseTime(text.substr(dash + 1));
   if (!start || !stop) return std::nullopt;
-  const TimeRange range{SecondsToUnits(*start), SecondsToUnits(*stop)};
-  if (range.stop <= range.start) return std::nullopt;
-  return range;
+  return TimeRangeOf(*start, *stop);
 }

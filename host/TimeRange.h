@@ -10,5 +10,9 @@ struct TimeRange {
   int64_t stop;
 };
 
-// Nothing unless both ends parse and the end lies after the start.
+// The range between two times in seconds; nothing unless both are times (finite, not
+// negative) and the end lies after the start.
+std::optional<TimeRange> TimeRangeOf(double start, double stop);
+
+// Nothing unless both ends parse and make a range.
 std::optional<TimeRange> ParseTimeRange(std::string_view text);
