@@ -1,6 +1,7 @@
 #include "python/src/ResultObjects.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -70,6 +71,8 @@ py::array FramesOf(const AnalysisOutcome& outcome, int32_t s) {
   const RecordList<FrameRecord>& frames = outcome.store->segments[s].frames;
   py::array_t<FrameRow> rows(frames.size());
   FrameRow* row = rows.mutable_data();
+  // The bytes between the fields too are set, as the array's bytes may be saved.
+  if (frames.size() > 0) std::memset(row, 0, sizeof(FrameRow) * frames.size());
   for (int32_t i = 0; i < frames.size(); ++i, ++row) {
     const FrameRecord& f = frames[i];
     *row = {Seconds(FrameTime(outcome, s, i)).value_or(std::numeric_limits<double>::quiet_NaN()),
