@@ -24,6 +24,7 @@ import sys
 from . import _tarnwick
 
 # Exit statuses, as lumetra's.
+_USAGE = 1
 _INTERNAL = 4
 _STOPPED = 130
 
@@ -70,8 +71,14 @@ def _inputs(args):
     return list(dict.fromkeys(paths))
 
 
+class _Parser(argparse.ArgumentParser):
+    # Wrong options are exit status 1, as lumetra's; 2 is an input that cannot be used.
+    def error(self, message):
+        self.exit(_USAGE, f"{self.prog}: {message}\nsee {self.prog} --help\n")
+
+
 def _parse(argv):
-    parser = argparse.ArgumentParser(
+    parser = _Parser(
         prog="python3 -m tarnwick.batch",
         description="Analyses many video files on a Dask cluster, one JSON line per file.")
     parser.add_argument("files", nargs="*", metavar="FILE", help="video files")

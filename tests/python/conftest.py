@@ -34,17 +34,28 @@ def ffmpeg(arguments):
                    check=True)
 
 
+class Clips:
+    """name -> path of each clip, made when first asked for; long.mp4 is pan.mp4 played
+    ten times over (80 s)."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.made = {}
+
+    def __getitem__(self, name):
+        if name not in self.made:
+            path = str(self.folder / name)
+            if name == "long.mp4":
+                ffmpeg(["-stream_loop", "9", "-i", self["pan.mp4"], "-c", "copy", path])
+            else:
+                ffmpeg(RECIPES[name].split() + [path])
+            self.made[name] = path
+        return self.made[name]
+
+
 @pytest.fixture(scope="session")
 def clips(tmp_path_factory):
-    """name -> path of each clip; long.mp4 is pan.mp4 played five times over (40 s)."""
-    folder = tmp_path_factory.mktemp("clips")
-    made = {}
-    for name, recipe in RECIPES.items():
-        made[name] = str(folder / name)
-        ffmpeg(recipe.split() + [made[name]])
-    made["long.mp4"] = str(folder / "long.mp4")
-    ffmpeg(["-stream_loop", "4", "-i", made["pan.mp4"], "-c", "copy", made["long.mp4"]])
-    return made
+    return Clips(tmp_path_factory.mktemp("clips"))
 
 
 @pytest.fixture(scope="session")
