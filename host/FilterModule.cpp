@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -75,10 +76,11 @@ IBaseFilter* CreateAnalysisFilter(std::string& error) {
   HRESULT hr = CoCreateInstance(CLSID_AnalysisFilter, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IBaseFilter, reinterpret_cast<void**>(&filter));
   if (SUCCEEDED(hr) && filter != nullptr) return filter;
-  // A registry that cannot be read is passed over, but not in silence.
-  static bool warned = false;
-  if (const std::string problem = tarnwick::platform::RegistryFileProblem(); !problem.empty() && !warned) {
-    warned = true;
+  // A registry that cannot be read is passed over, but not in silence; once, whichever
+  // thread meets it first.
+  static std::atomic<bool> warned{false};
+  if (const std::string problem = tarnwick::platform::RegistryFileProblem();
+      !problem.empty() && !warned.exchange(true)) {
     std::fprintf(stderr, "lumetra: warning: %s; the registry is not used\n", problem.c_str());
   }
 

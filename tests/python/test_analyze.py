@@ -4,6 +4,8 @@ objects, and lumetra's messages as exceptions and warnings."""
 import json
 import os
 import re
+import signal
+import threading
 from pathlib import Path
 
 import numpy as np
@@ -71,6 +73,20 @@ def test_an_exception_in_progress_stops_the_analysis_and_is_raised(clips):
 
     with pytest.raises(Enough):
         tarnwick.analyze(clips["long.mp4"], progress=progress)
+
+
+def test_ctrl_c_stops_the_analysis(clips):
+    told = []
+
+    def progress(frames):
+        # The signal comes while the frames are analysed, not while Python runs.
+        if not told:
+            threading.Timer(0.01, os.kill, (os.getpid(), signal.SIGINT)).start()
+        told.append(frames)
+
+    with pytest.raises(KeyboardInterrupt):
+        tarnwick.analyze(clips["long.mp4"], progress=progress)
+    assert len(told) == 1
 
 
 def test_failures_raise_what_lumetra_prints(clips, lumetra, tmp_path):
