@@ -10,12 +10,13 @@
 
 namespace py = pybind11;
 
-uint32_t PixelFormatOf(const std::string& format) {
+PictureFormat PixelFormatOf(const std::string& format) {
   std::string lower = format;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower == "yuy2") return kFourccYuy2;
-  if (lower == "rgb32") return kFourccRgb32;
-  throw py::value_error("format: '" + format + "' is neither 'yuy2' nor 'rgb32'");
+  if (lower == "yuy2") return {kFourccYuy2};
+  if (lower == "rgb32") return {kFourccRgb32};
+  if (lower == "rgb32-bottom-up") return {kFourccRgb32, true};
+  throw py::value_error("format: '" + format + "' is none of 'yuy2', 'rgb32' and 'rgb32-bottom-up'");
 }
 
 AnalysisParams ParamsOf(const py::handle& params) {

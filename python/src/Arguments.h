@@ -9,10 +9,12 @@
 #include <pybind11/pybind11.h>
 
 #include "tarnwick/AnalysisParams.h"
+#include "host/PictureFormat.h"
 #include "host/TimeRange.h"
 
-// "yuy2" or "rgb32", in any case: the four-character code handed to the filter.
-uint32_t PixelFormatOf(const std::string& format);
+// "yuy2", "rgb32" or "rgb32-bottom-up", in any case, as --format takes them: the pictures
+// handed to the filter.
+PictureFormat PixelFormatOf(const std::string& format);
 
 // None, or a mapping of parameter names (as --param takes them) to numbers.
 AnalysisParams ParamsOf(const pybind11::handle& params);

@@ -34,15 +34,15 @@ class Engine {
  public:
   Engine(int32_t width, int32_t height, const std::string& format, const py::handle& params,
          std::optional<double> frameRate)
-      : format_{PixelFormatOf(format), width, height, frameRate.value_or(0.0)} {
+      : type_{PixelFormatOf(format), width, height, frameRate.value_or(0.0)} {
     if (width <= 0 || height <= 0) throw py::value_error("width and height must be positive");
-    if (format_.fourcc == kFourccYuy2 && width % 2 != 0) {
+    if (type_.format.fourcc == kFourccYuy2 && width % 2 != 0) {
       throw py::value_error("width: a YUY2 picture holds whole pixel pairs, so its width is even");
     }
     if (frameRate && !(std::isfinite(*frameRate) && *frameRate > 0.0)) {
       throw py::value_error("frame_rate must be a positive number of frames per second");
     }
-    analysis_ = std::make_unique<PushAnalysis>(format_, ParamsOf(params));
+    analysis_ = std::make_unique<PushAnalysis>(type_, ParamsOf(params));
     bool started = false;
     {
       py::gil_scoped_release release;
@@ -67,7 +67,7 @@ class Engine {
     std::optional<int64_t> start;
     if (time) {
       start = UnitsOf(*time, "time");
-    } else if (format_.frameRate <= 0.0) {
+    } else if (type_.frameRate <= 0.0) {
       throw py::value_error("time: the engine has no frame_rate, so each frame needs its time");
     }
     // Rows are copied as they lie; pixels inside a row must follow each other.
@@ -121,18 +121,18 @@ class Engine {
       throw py::value_error("frame: the dtype is " + py::cast<std::string>(py::str(frame.dtype())) +
                             ", not uint8");
     }
-    const py::ssize_t channels = format_.fourcc == kFourccRgb32 ? 4 : 2;
-    if (frame.ndim() != 3 || frame.shape(0) != format_.height || frame.shape(1) != format_.width ||
+    const py::ssize_t channels = type_.format.fourcc == kFourccRgb32 ? 4 : 2;
+    if (frame.ndim() != 3 || frame.shape(0) != type_.height || frame.shape(1) != type_.width ||
         frame.shape(2) != channels) {
       throw py::value_error("frame: the shape is " + ShapeText(frame) + ", not (" +
-                            std::to_string(format_.height) + ", " + std::to_string(format_.width) +
+                            std::to_string(type_.height) + ", " + std::to_string(type_.width) +
                             ", " + std::to_string(channels) + ") for " +
                             (channels == 4 ? "RGB32" : "YUY2") + " pictures of " +
-                            std::to_string(format_.width) + "x" + std::to_string(format_.height));
+                            std::to_string(type_.width) + "x" + std::to_string(type_.height));
     }
   }
 
-  const PictureFormat format_;
+  const PictureType type_;
   std::mutex lock_;  // one push or finish at a time
   std::unique_ptr<PushAnalysis> analysis_;
   bool finished_ = false;
@@ -147,9 +147,10 @@ Engine(width, height, format="yuy2", params=None, *, frame_rate=None)
 
 Each frame goes through the same graph and filter as a file's. push(frame, time=None)
 takes a numpy uint8 array of height x width x 2 (YUY2: Y0 U Y1 V per two pixels) or
-height x width x 4 (RGB32: blue, green, red and an unused byte), first row on top; time
-is its presentation time in seconds, by default the end of the frame before at
-frame_rate. finish() returns the Result.)")
+height x width x 4 (RGB32: blue, green, red and an unused byte), first row on top (the
+format "rgb32-bottom-up" hands it to the filter last row first); time is its
+presentation time in seconds, by default the end of the frame before at frame_rate.
+finish() returns the Result.)")
       .def(py::init<int32_t, int32_t, const std::string&, const py::handle&, std::optional<double>>(),
            py::arg("width"), py::arg("height"), py::arg("format") = "yuy2",
            py::arg("params") = py::none(), py::kw_only(), py::arg("frame_rate") = py::none())

@@ -109,8 +109,8 @@ PYBIND11_MODULE(_tarnwick, module) {
              R"(Analyses a video file as "lumetra analyze" does and returns its Result.
 
 ranges: None for the whole file, else one segment per range, each "START-END" (seconds
-or HH:MM:SS.mmm, as --range takes it) or a pair of seconds. format: "yuy2" or "rgb32",
-the pictures handed to the filter. params: a mapping of parameter names to values, as
+or HH:MM:SS.mmm, as --range takes it) or a pair of seconds. format: "yuy2", "rgb32" or
+"rgb32-bottom-up", the pictures handed to the filter. params: a mapping of parameter names to values, as
 --param takes them. progress: a callable given the number of frames analysed since its
 last call (tqdm's update). The GIL is released while the frames are analysed. Raises
 AnalysisError with lumetra's message when the file cannot be analysed.)");

@@ -10,8 +10,8 @@
 #include "host/Timecode.h"
 #include "host/VideoDecoder.h"
 
-PushAnalysis::PushAnalysis(const PictureFormat& format, const AnalysisParams& params)
-    : format_(format), params_(params) {}
+PushAnalysis::PushAnalysis(const PictureType& type, const AnalysisParams& params)
+    : type_(type), params_(params) {}
 
 bool PushAnalysis::Fail(int status, const std::string& reason) {
   failure_ = {status, "", reason};
@@ -19,13 +19,13 @@ bool PushAnalysis::Fail(int status, const std::string& reason) {
 }
 
 int64_t PushAnalysis::FrameDuration() const {
-  if (format_.frameRate > 0.0) return std::llround(kUnitsPerSecond / format_.frameRate);
+  if (type_.frameRate > 0.0) return std::llround(kUnitsPerSecond / type_.frameRate);
   const std::size_t n = times_.size();
   return n >= 2 ? times_[n - 1] - times_[n - 2] : 0;
 }
 
 bool PushAnalysis::Start() {
-  source_ = ComPtr<CPushSource>::Adopt(CPushSource::Create(format_));
+  source_ = ComPtr<CPushSource>::Adopt(CPushSource::Create(type_));
   if (!source_) return Fail(kExitInternal, kOutOfMemory);
   std::string error;
   if (!graph_.Connect(source_.Get(), error)) return Fail(kExitInternal, error);
@@ -35,10 +35,10 @@ bool PushAnalysis::Start() {
   graph_.Control()->BeginSegment(0, 0);
   outcome_.source = {"",
                      0.0,
-                     format_.width,
-                     format_.height,
-                     format_.fourcc == kFourccRgb32 ? "RG32" : "YUY2",
-                     format_.frameRate,
+                     type_.width,
+                     type_.height,
+                     type_.format.fourcc == kFourccRgb32 ? "RG32" : "YUY2",
+                     type_.frameRate,
                      ""};
   outcome_.params = params_;
   if (!graph_.Run(error)) return Fail(kExitInternal, error);
@@ -76,7 +76,7 @@ bool PushAnalysis::Finish() {
   if (hr != S_OK) return Fail(kExitInternal, "the filter refuses the stream (" + HresultText(hr) + ")");
   // Without a rate of its own the stream's is its pictures over the time they cover.
   const double covered = static_cast<double>(end - times_.front()) / kUnitsPerSecond;
-  const double rate = format_.frameRate > 0.0 ? format_.frameRate
+  const double rate = type_.frameRate > 0.0 ? type_.frameRate
                       : covered > 0.0          ? static_cast<double>(times_.size()) / covered
                                                : 0.0;
   if (!graph_.ReadResults(rate, outcome_)) return Fail(kExitInternal, "the filter gave no results");

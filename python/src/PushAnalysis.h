@@ -17,8 +17,8 @@
 
 class PushAnalysis {
  public:
-  // The format's frame rate is 0 when the caller times every picture itself.
-  PushAnalysis(const PictureFormat& format, const AnalysisParams& params);
+  // The type's frame rate is 0 when the caller times every picture itself.
+  PushAnalysis(const PictureType& type, const AnalysisParams& params);
   PushAnalysis(const PushAnalysis&) = delete;
   PushAnalysis& operator=(const PushAnalysis&) = delete;
 
@@ -42,7 +42,7 @@ class PushAnalysis {
   // before it.
   int64_t FrameDuration() const;
 
-  const PictureFormat format_;
+  const PictureType type_;
   const AnalysisParams params_;
   ComPtr<CPushSource> source_;
   AnalysisGraph graph_;  // after the source, so that it lets go of it first

@@ -8,16 +8,15 @@
 #include "platform/ComPtr.h"
 
 CPushSourcePin::CPushSourcePin(CPushSource* filter, CCritSec* lock, HRESULT* phr,
-                               const PictureFormat& format)
-    : CBaseOutputPin("tarnwick push source output", filter, lock, phr, u"Output"),
-      format_(format) {}
+                               const PictureType& type)
+    : CBaseOutputPin("tarnwick push source output", filter, lock, phr, u"Output"), type_(type) {}
 
 HRESULT CPushSourcePin::GetMediaType(int position, CMediaType* type) {
-  return OfferPictureType(format_, position, type);
+  return OfferPictureType(type_, position, type);
 }
 
 HRESULT CPushSourcePin::CheckMediaType(const CMediaType* type) {
-  return CheckPictureType(format_, type);
+  return CheckPictureType(type_, type);
 }
 
 HRESULT CPushSourcePin::DecideBufferSize(IMemAllocator* allocator,
@@ -39,12 +38,16 @@ HRESULT CPushSourcePin::Push(const uint8_t* firstRow, std::ptrdiff_t rowStride,
   hr = sample->GetPointer(&buffer);
   if (FAILED(hr)) return hr;
   const std::size_t rowBytes =
-      static_cast<std::size_t>(format_.width) * (format_.fourcc == kFourccRgb32 ? 4 : 2);
-  for (int32_t row = 0; row < format_.height; ++row) {
+      static_cast<std::size_t>(type_.width) * (type_.format.fourcc == kFourccRgb32 ? 4 : 2);
+  if (type_.format.bottomUp) {
+    firstRow += (type_.height - 1) * rowStride;
+    rowStride = -rowStride;
+  }
+  for (int32_t row = 0; row < type_.height; ++row) {
     std::memcpy(buffer + row * rowBytes, firstRow + row * rowStride, rowBytes);
   }
   sample->SetTime(&start, &end);
-  sample->SetActualDataLength(static_cast<LONG>(rowBytes * format_.height));
+  sample->SetActualDataLength(static_cast<LONG>(rowBytes * type_.height));
   sample->SetSyncPoint(TRUE);
   sample->SetDiscontinuity(!started_);
   started_ = true;
@@ -54,12 +57,12 @@ HRESULT CPushSourcePin::Push(const uint8_t* firstRow, std::ptrdiff_t rowStride,
 CPushSource::CPushSource()
     : CBaseFilter("tarnwick push source", nullptr, &lock_, CLSID_TarnwickPushSource) {}
 
-CPushSource* CPushSource::Create(const PictureFormat& format) {
+CPushSource* CPushSource::Create(const PictureType& type) {
   CPushSource* source = new (std::nothrow) CPushSource();
   if (source == nullptr) return nullptr;
   source->NonDelegatingAddRef();
   HRESULT hr = S_OK;
-  source->pin_.reset(new (std::nothrow) CPushSourcePin(source, &source->lock_, &hr, format));
+  source->pin_.reset(new (std::nothrow) CPushSourcePin(source, &source->lock_, &hr, type));
   if (source->pin_ == nullptr || FAILED(hr)) {
     source->NonDelegatingRelease();
     return nullptr;

@@ -18,28 +18,29 @@ class CPushSource;
 
 class CPushSourcePin final : public CBaseOutputPin {
  public:
-  CPushSourcePin(CPushSource* filter, CCritSec* lock, HRESULT* phr, const PictureFormat& format);
+  CPushSourcePin(CPushSource* filter, CCritSec* lock, HRESULT* phr, const PictureType& type);
 
   HRESULT CheckMediaType(const CMediaType* type) override;
   HRESULT GetMediaType(int position, CMediaType* type) override;
   // One sample: each is analysed before the next is filled.
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
 
-  // Delivers one picture shown from start to end (100-ns units): its rows, each of the
-  // format's packed row length, rowStride bytes apart from the first (negative for rows
-  // stored bottom-up). The first picture opens the stream.
+  // Delivers one picture shown from start to end (100-ns units): its rows from the top,
+  // each of the format's packed row length, rowStride bytes apart from the first
+  // (negative for rows stored bottom-up). A bottom-up format gets them last row first. The
+  // first picture opens the stream.
   HRESULT Push(const uint8_t* firstRow, std::ptrdiff_t rowStride, REFERENCE_TIME start,
                REFERENCE_TIME end);
 
  private:
-  const PictureFormat format_;
+  const PictureType type_;
   bool started_ = false;
 };
 
 class CPushSource final : public CBaseFilter {
  public:
   // The new filter, with one reference for the caller; null when out of memory.
-  static CPushSource* Create(const PictureFormat& format);
+  static CPushSource* Create(const PictureType& type);
 
   int GetPinCount() override { return 1; }
   CBasePin* GetPin(int n) override;

@@ -89,7 +89,7 @@ def _parse(argv):
                         help="the Dask scheduler, tcp://HOST:8786; without it, local workers")
     parser.add_argument("--workers", type=int, default=os.cpu_count() or 1, metavar="N",
                         help="local worker processes, without --scheduler (default: processors)")
-    parser.add_argument("--format", default="yuy2", choices=["yuy2", "rgb32"],
+    parser.add_argument("--format", default="yuy2", choices=["yuy2", "rgb32", "rgb32-bottom-up"],
                         help="pixel format handed to the filter")
     parser.add_argument("--param", action="append", default=[], metavar="NAME=VALUE",
                         help="an analysis parameter; repeatable")

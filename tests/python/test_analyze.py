@@ -24,6 +24,7 @@ RECORD_FIELDS = ["isCut", "isUnstable", "meanLuma", "histogramConcentration", "m
      ["--format", "rgb32", "--param", "faceInterval=3", "--param", "faceHold=1"]),
     ("face.mp4", {"ranges": ["0-1.2", (1.2, 3)], "params": {"flashRatio": 2.5}},
      ["--range", "0-1.2", "--range", "1.2-3", "--param", "flashRatio=2.5"]),
+    ("cuts.mp4", {"format": "RGB32-Bottom-Up"}, ["--format", "rgb32-bottom-up"]),
 ])
 def test_the_json_is_lumetras(clips, lumetra_json, clip, kwargs, options):
     assert tarnwick.analyze(clips[clip], **kwargs).to_json() == \
@@ -120,7 +121,7 @@ def test_a_stream_cut_short_warns_as_lumetra_does(clips, lumetra, tmp_path):
 
 
 @pytest.mark.parametrize("kwargs, message", [
-    ({"format": "nv12"}, "format: 'nv12' is neither 'yuy2' nor 'rgb32'"),
+    ({"format": "nv12"}, "format: 'nv12' is none of 'yuy2', 'rgb32' and 'rgb32-bottom-up'"),
     ({"params": {"minShotLength": -5}}, "minShotLength"),
     ({"params": {"flashRatio": "much"}}, "flashRatio"),
     ({"params": {"speed": 2}}, "speed"),

@@ -12,8 +12,8 @@ import pytest
 import tarnwick
 
 # The packed formats the file source hands the filter, as FFmpeg names them.
-PACKED = {"yuy2": "yuyv422", "rgb32": "bgra"}
-CHANNELS = {"yuy2": 2, "rgb32": 4}
+PACKED = {"yuy2": "yuyv422", "rgb32": "bgra", "rgb32-bottom-up": "bgra"}
+CHANNELS = {"yuy2": 2, "rgb32": 4, "rgb32-bottom-up": 4}
 
 
 def decoded(path, format):
@@ -51,6 +51,7 @@ def test_pyav_gives_the_bytes_the_file_source_delivers(clips, format):
     ("cuts.mp4", "yuy2", None),
     ("face.mp4", "yuy2", None),
     ("face.mp4", "rgb32", {"faceInterval": 3}),
+    ("face.mp4", "rgb32-bottom-up", None),
 ])
 def test_pushed_frames_give_what_analyze_gives(clips, clip, format, params):
     expected = tarnwick.analyze(clips[clip], format=format, params=params)
@@ -103,7 +104,7 @@ def test_bad_frames_raise_errors_naming_what_is_wrong(frame, error, message):
 @pytest.mark.parametrize("args, kwargs, message", [
     ((321, 240), {}, "its width is even"),
     ((0, 240), {}, "must be positive"),
-    ((320, 240, "i420"), {}, "'i420' is neither 'yuy2' nor 'rgb32'"),
+    ((320, 240, "i420"), {}, "'i420' is none of 'yuy2', 'rgb32' and 'rgb32-bottom-up'"),
     ((320, 240), {"frame_rate": -25}, "frame_rate"),
     ((320, 240), {"params": {"faceHold": -1}}, "faceHold"),
 ])
