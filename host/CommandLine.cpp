@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <ostream>
 
 #include "engine/PixelFormat.h"
@@ -41,6 +42,9 @@ std::string CheckAnalyze(const AnalyzeOptions& o) {
            "--report, --edl, --otio and --images";
   }
   if (o.inputs.size() > 1 && o.outDir.empty()) return "several inputs need --out-dir DIR";
+  if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1) {
+    return "standard input (-) can be read only once";
+  }
   return "";
 }
 

@@ -177,6 +177,8 @@ TEST(CommandLine, RefusesWrongOptionsWithStatusOneAndOneLine) {
       {{"analyze", "a.mp4", "--jobs", "two"}, "lumetra: --jobs: needs a whole number of 1 or more"},
       {{"analyze", "a.mp4", "--bogus"}, nullptr},
       {{"analyze", "a.mp4", "b.mp4"}, "lumetra: several inputs need --out-dir DIR"},
+      {{"analyze", "-", "a.mp4", "-", "--out-dir", "d"},
+       "lumetra: standard input (-) can be read only once"},
       {{"analyze", "a.mp4", "b.mp4", "--out-dir", "d", "--edl", "x.edl"}, nullptr},
       {{"info"}, nullptr},
       {{"frobnicate"}, nullptr},
