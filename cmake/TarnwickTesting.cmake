@@ -9,6 +9,12 @@ function(tarnwick_add_subdirs base)
   endforeach()
 endfunction()
 
+# The sources that only tests, fuzz targets and benchmarks build ("tests/host/TestMedia.h",
+# "fuzz/FilterHarness.h"). What they test they link, as any dependent does.
+tarnwick_include_root(tarnwick_test_root testing tests fuzz)
+add_library(tarnwick_test_tree INTERFACE)
+target_include_directories(tarnwick_test_tree INTERFACE ${tarnwick_test_root})
+
 # tarnwick_test(<name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest program; its cases are listed by ctest when the tests run. A program that
 # runs under an emulator (Wine, for the Windows build) is one test that runs all its cases,
@@ -16,7 +22,7 @@ endfunction()
 function(tarnwick_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} tarnwick_test_tree GTest::gmock GTest::gtest GTest::gtest_main)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "TARNWICK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

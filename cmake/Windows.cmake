@@ -3,9 +3,8 @@
 # mingw-w64 only as source.
 enable_language(RC)
 
-# The system's headers in place of the platform stand-in's (platform/CMakeLists.txt), ahead
-# of every other include folder. No min and max macros from them: the sources use std::min.
-include_directories(BEFORE ${PROJECT_SOURCE_DIR}/platform/windows)
+# The system's headers take the platform stand-in's place (platform/CMakeLists.txt). No min
+# and max macros from them: the sources use std::min.
 add_compile_definitions(NOMINMAX)
 
 # Every program of the build runs in one Wine prefix of the build tree, made on first use.

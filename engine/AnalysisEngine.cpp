@@ -5,10 +5,10 @@
 
 #include "engine/AnalysisEngineImpl.h"
 #include "engine/FrameMeasures.h"
-#include "engine/PixelFormat.h"
 #include "engine/PostAnalysis.h"
 #include "engine/SegmentExport.h"
 #include "pixel/PixelKernels.h"
+#include "tarnwick/PixelFormat.h"
 
 namespace {
 

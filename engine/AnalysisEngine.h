@@ -72,7 +72,7 @@ class CAnalysisEngine {
   const AnalysisParams& Parameters() const noexcept;
   void SetParameters(const AnalysisParams& params) noexcept;
 
-  // "YUY2" or "RG32" (see PixelFormat.h); set before Prepare.
+  // "YUY2" or "RG32" (see tarnwick/PixelFormat.h); set before Prepare.
   uint32_t PixelFormat() const noexcept;
   void SetPixelFormat(uint32_t fourcc) noexcept;
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/PixelFormat.h"
 #include "faces/FaceImageConversion.h"
+#include "tarnwick/PixelFormat.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <new>
 
-#include "filter/ClassIds.h"
 #include "filter/VideoTypes.h"
 #include "filter/base/MediaType.h"
 #include "filter/base/PosPassThru.h"
 #include "frame/PreviewCopy.h"
 #include "platform/Platform.h"
+#include "tarnwick/ClassIds.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // The table is constant for the life of the process.
 #include "filter/AnalysisFilter.h"
 #include "filter/AnalysisPropertyPage.h"
-#include "filter/ClassIds.h"
 #include "filter/base/ClassFactory.h"
 #include "platform/MediaGuids.h"
 #include "platform/WideStrings.h"
+#include "tarnwick/ClassIds.h"
 
 namespace {
 

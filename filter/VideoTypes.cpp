@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "engine/PixelFormat.h"
 #include "platform/ErrorCodes.h"
 #include "platform/MediaGuids.h"
 #include "platform/Rect.h"
+#include "tarnwick/PixelFormat.h"
 
 namespace {
 

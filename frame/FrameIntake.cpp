@@ -3,8 +3,8 @@
 #include <new>
 
 #include "engine/AnalysisEngine.h"
-#include "engine/PixelFormat.h"
 #include "pixel/PixelKernels.h"
+#include "tarnwick/PixelFormat.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <span>
 
 #include "engine/AnalysisEngine.h"
-#include "engine/PixelFormat.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ReadingSink.h"
 #include "fuzz/ResultChecks.h"
+#include "tarnwick/PixelFormat.h"
 
 namespace {
 

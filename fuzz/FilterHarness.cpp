@@ -1,8 +1,8 @@
 #include "fuzz/FilterHarness.h"
 
-#include "engine/PixelFormat.h"
 #include "platform/MediaGuids.h"
 #include "platform/VideoFormats.h"
+#include "tarnwick/PixelFormat.h"
 
 namespace fuzzharness {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <ostream>
 
-#include "engine/PixelFormat.h"
 #include "host/ParamOption.h"
+#include "tarnwick/PixelFormat.h"
 
 #ifndef TARNWICK_VERSION
 #error "the build defines TARNWICK_VERSION"

@@ -8,10 +8,10 @@ extern "C" {
 #include <new>
 #include <optional>
 
-#include "engine/PixelFormat.h"
 #include "host/FilterModule.h"
 #include "host/FrameConverter.h"
 #include "host/PictureSamples.h"
+#include "tarnwick/PixelFormat.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "filter/ClassIds.h"
 #include "platform/FilterInterfaces.h"
+#include "tarnwick/ClassIds.h"
 
 // A host other than the lumetra command names the folder that holds the module beside it,
 // once, before any filter is created; the module is then looked for there only.

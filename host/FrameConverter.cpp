@@ -8,7 +8,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "engine/PixelFormat.h"
+#include "tarnwick/PixelFormat.h"
 
 namespace {
 

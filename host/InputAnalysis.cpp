@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <thread>
 
-#include "engine/PixelFormat.h"
 #include "host/ExitStatus.h"
 #include "host/FilterModule.h"
 #include "host/StandardInput.h"
 #include "host/StreamWarnings.h"
 #include "host/Timecode.h"
 #include "host/WideText.h"
+#include "tarnwick/PixelFormat.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/PixelFormat.h"
 #include "platform/MediaGuids.h"
 #include "platform/VideoFormats.h"
+#include "tarnwick/PixelFormat.h"
 
 namespace {
 

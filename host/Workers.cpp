@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <set>
 
-#include "engine/PixelFormat.h"
 #include "host/BatchLog.h"
 #include "host/ExitStatus.h"
 #include "host/StopSignals.h"
+#include "tarnwick/PixelFormat.h"
 
 extern char** environ;
 

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "engine/AnalysisEngine.h"
-#include "engine/PixelFormat.h"
 #include "frame/FrameIntake.h"
+#include "tarnwick/PixelFormat.h"
 #include "tests/frame/FakeSample.h"
 
 namespace {

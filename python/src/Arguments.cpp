@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "engine/PixelFormat.h"
 #include "host/ParamOption.h"
 #include "host/Timecode.h"
+#include "tarnwick/PixelFormat.h"
 
 namespace py = pybind11;
 

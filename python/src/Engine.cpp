@@ -9,12 +9,12 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
-#include "engine/PixelFormat.h"
 #include "python/src/Arguments.h"
 #include "python/src/ComApartment.h"
 #include "python/src/PushAnalysis.h"
 #include "python/src/PythonErrors.h"
 #include "python/src/ResultObjects.h"
+#include "tarnwick/PixelFormat.h"
 
 namespace py = pybind11;
 

@@ -4,11 +4,11 @@
 #include <atomic>
 #include <cmath>
 
-#include "engine/PixelFormat.h"
 #include "host/ExitStatus.h"
 #include "host/FilterModule.h"
 #include "host/Timecode.h"
 #include "host/VideoDecoder.h"
+#include "tarnwick/PixelFormat.h"
 
 PushAnalysis::PushAnalysis(const PictureType& type, const AnalysisParams& params)
     : type_(type), params_(params) {}

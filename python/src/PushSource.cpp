@@ -4,8 +4,8 @@
 #include <limits>
 #include <new>
 
-#include "engine/PixelFormat.h"
 #include "platform/ComPtr.h"
+#include "tarnwick/PixelFormat.h"
 
 CPushSourcePin::CPushSourcePin(CPushSource* filter, CCritSec* lock, HRESULT* phr,
                                const PictureType& type)

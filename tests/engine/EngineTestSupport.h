@@ -9,7 +9,7 @@
 
 #include "engine/AnalysisEngine.h"
 #include "engine/AnalysisEngineImpl.h"
-#include "engine/PixelFormat.h"
+#include "tarnwick/PixelFormat.h"
 
 struct ShotBounds {
   int32_t first;

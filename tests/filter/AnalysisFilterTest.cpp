@@ -6,9 +6,9 @@
 
 #include "AnalysisGraph.h"
 #include "VideoTypeBuilder.h"
-#include "filter/ClassIds.h"
 #include "filter/base/MediaType.h"
 #include "platform/Platform.h"
+#include "tarnwick/ClassIds.h"
 #include "tests/engine/RefusedAllocation.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "LoadedModule.h"
-#include "tarnwick/AnalysisControl.h"
-#include "filter/ClassIds.h"
 #include "platform/FilterRegistry.h"
 #include "platform/GuidText.h"
 #include "platform/Platform.h"
+#include "tarnwick/AnalysisControl.h"
+#include "tarnwick/ClassIds.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "LoadedModule.h"
-#include "tarnwick/AnalysisControl.h"
-#include "filter/ClassIds.h"
 #include "platform/Platform.h"
 #include "platform/WideStrings.h"
+#include "tarnwick/AnalysisControl.h"
+#include "tarnwick/ClassIds.h"
 
 namespace {
 

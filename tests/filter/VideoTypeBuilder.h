@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/PixelFormat.h"
 #include "platform/MediaGuids.h"
 #include "platform/MediaTypes.h"
 #include "platform/VideoFormats.h"
+#include "tarnwick/PixelFormat.h"
 
 struct VideoType {
   VideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount, const GUID& format = FORMAT_VideoInfo,

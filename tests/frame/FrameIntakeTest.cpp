@@ -8,7 +8,7 @@
 
 #include "FakeSample.h"
 #include "engine/AnalysisEngine.h"
-#include "engine/PixelFormat.h"
+#include "tarnwick/PixelFormat.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeSample.h"
-#include "engine/PixelFormat.h"
 #include "platform/MediaGuids.h"
+#include "tarnwick/PixelFormat.h"
 
 namespace {
 

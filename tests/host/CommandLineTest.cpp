@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/PixelFormat.h"
 #include "host/CommandLine.h"
 #include "host/ParamOption.h"
-#include "host/Timecode.h"
 #include "host/TimeRange.h"
+#include "host/Timecode.h"
+#include "tarnwick/PixelFormat.h"
 
 namespace {
 

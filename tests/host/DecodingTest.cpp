@@ -9,10 +9,10 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
-#include "engine/PixelFormat.h"
 #include "host/FrameConverter.h"
 #include "host/FramePictures.h"
 #include "host/VideoDecoder.h"
+#include "tarnwick/PixelFormat.h"
 #include "tests/host/TestMedia.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/PixelFormat.h"
 #include "filter/base/FilterGraph.h"
 #include "filter/base/InputPin.h"
 #include "host/FfmpegSource.h"
@@ -18,6 +17,7 @@
 #include "host/VideoDecoder.h"
 #include "platform/MediaGuids.h"
 #include "platform/VideoFormats.h"
+#include "tarnwick/PixelFormat.h"
 #include "tests/host/TestMedia.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/PixelFormat.h"
 #include "host/FrameConverter.h"
 #include "host/VideoDecoder.h"
+#include "tarnwick/PixelFormat.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -16,11 +16,11 @@
 #include <fstream>
 #include <string>
 
-#include "filter/ClassIds.h"
 #include "host/AnalysisOutcome.h"
 #include "host/JsonExport.h"
 #include "host/SeriesCapture.h"
 #include "tarnwick/AnalysisControl.h"
+#include "tarnwick/ClassIds.h"
 #include "tests/windows/HandBuiltGraph.h"
 
 namespace {
