@@ -1,7 +1,5 @@
 # OpenCV's libraries as the imported targets opencv_<module>, for the modules listed in
-# TARNWICK_OPENCV_MODULES. OpenCV's own package configuration is used when it is installed
-# (it comes with the whole library); otherwise the targets are made from the modules'
-# development files alone, which is all that Debian's per-module packages install.
+# TARNWICK_OPENCV_MODULES.
 set(TARNWICK_OPENCV_MODULES core imgproc objdetect imgcodecs)
 
 # Debian ships no OpenCV for mingw-w64: the Windows build uses the static libraries that
@@ -23,23 +21,5 @@ if(WIN32)
                PATHS ${TARNWICK_WINDOWS_DEPS}/opencv NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   return()
 endif()
-# What each module calls of the others, for linkers that want them named.
-set(TARNWICK_OPENCV_USES_imgproc core)
-set(TARNWICK_OPENCV_USES_objdetect core imgproc)
-set(TARNWICK_OPENCV_USES_imgcodecs core imgproc)
-
-find_package(OpenCV QUIET CONFIG COMPONENTS ${TARNWICK_OPENCV_MODULES})
-if(NOT OpenCV_FOUND)
-  find_path(TARNWICK_OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
-  foreach(module IN LISTS TARNWICK_OPENCV_MODULES)
-    if(NOT TARGET opencv_${module})
-      find_library(TARNWICK_OPENCV_${module} opencv_${module} REQUIRED)
-      add_library(opencv_${module} UNKNOWN IMPORTED)
-      set_target_properties(opencv_${module} PROPERTIES
-        IMPORTED_LOCATION ${TARNWICK_OPENCV_${module}}
-        INTERFACE_INCLUDE_DIRECTORIES ${TARNWICK_OPENCV_INCLUDE_DIR})
-      list(TRANSFORM TARNWICK_OPENCV_USES_${module} PREPEND opencv_ OUTPUT_VARIABLE uses)
-      target_link_libraries(opencv_${module} INTERFACE ${uses})
-    endif()
-  endforeach()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/OpenCVModules.cmake)
+tarnwick_opencv_modules(${TARNWICK_OPENCV_MODULES})
