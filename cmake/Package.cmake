@@ -39,11 +39,17 @@ install(TARGETS ${package_targets} EXPORT TarnwickTargets
 # platform's headers that map to the system's take the place of the stand-in's.
 install(DIRECTORY include/tarnwick DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES engine/AnalysisEngine.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/engine)
-install(DIRECTORY platform/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform
-  FILES_MATCHING PATTERN "*.h" PATTERN windows EXCLUDE)
+set(stand_in_only PATTERN windows EXCLUDE)
 if(WIN32)
+  file(GLOB mapped RELATIVE ${PROJECT_SOURCE_DIR}/platform/windows/platform
+       ${PROJECT_SOURCE_DIR}/platform/windows/platform/*.h)
+  foreach(header IN LISTS mapped)
+    list(APPEND stand_in_only PATTERN ${header} EXCLUDE)
+  endforeach()
   install(DIRECTORY platform/windows/platform/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform)
 endif()
+install(DIRECTORY platform/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform
+  FILES_MATCHING PATTERN "*.h" ${stand_in_only})
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Tarnwick)
 install(EXPORT TarnwickTargets NAMESPACE Tarnwick:: DESTINATION ${package_dir})
