@@ -1,6 +1,6 @@
 // The host-visible layout as a 32-bit process sees it: records are appended through the
-// ordinary operations and their bytes read back at the offsets hosts use. Built and run
-// by scripts/check-layout-32 with -m32; needs nothing but the standard library.
+// ordinary operations and their bytes read back at the offsets hosts use. Built for 32-bit
+// targets only (the Windows build, preset layout-32); needs nothing but the standard library.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
