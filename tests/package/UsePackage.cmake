@@ -1,6 +1,6 @@
 # One step of the package tests (tests/package/CMakeLists.txt):
 #   -DSTEP=install -DBUILD=<build tree> -DPREFIX=<folder>
-#       installs the build into a new folder
+#       installs the build's runtime and development components into a new folder
 #   -DSTEP=project -DPREFIX=<folder> -DSOURCE=<project> -DBINARY=<folder> -DGENERATOR=<name>
 #       -DCXX=<compiler> -DLINKER_FLAGS=<flags> -DPROGRAM=<name> -DEXPECTED=<line>
 #       configures and builds the project against the installed package alone, runs its
@@ -18,7 +18,9 @@ endfunction()
 
 if(STEP STREQUAL "install")
   file(REMOVE_RECURSE ${PREFIX})
-  run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX})
+  foreach(component runtime development)
+    run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} --component ${component})
+  endforeach()
 elseif(STEP STREQUAL "project")
   file(REMOVE_RECURSE ${BINARY})
   # Only the installed package is to be found, not one of the user's.
