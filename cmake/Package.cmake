@@ -5,8 +5,8 @@
 #                      come with it as link-only dependencies; its header is
 #                      engine/AnalysisEngine.h, with the result model and the parameter
 #                      block in tarnwick/
-#   Tarnwick::module   the in-process server (libTarnwick.so, Tarnwick.dll), which hosts
-#                      load and create the filter from by its class
+#   Tarnwick::module   the in-process server (libTarnwick.so, Tarnwick.dll): hosts load it
+#                      and create the filter by its class
 #   Tarnwick::headers  the headers hosts include (tarnwick/), and Tarnwick::platform the
 #                      operating-system interfaces the control interface is declared with
 # Installed in two components: runtime, lumetra in bin/ and the module with the platform's
