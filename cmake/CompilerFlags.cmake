@@ -6,6 +6,15 @@ if(TARNWICK_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer cannot share a process with AddressSanitizer.
+if(TARNWICK_TSAN)
+  if(TARNWICK_SANITIZE OR TARNWICK_FUZZ)
+    message(FATAL_ERROR "TARNWICK_TSAN cannot be combined with TARNWICK_SANITIZE or TARNWICK_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Fuzz builds (clang only): every library is instrumented for coverage and both sanitizers;
 # only the fuzz programs link libFuzzer's driver.
 if(TARNWICK_FUZZ)

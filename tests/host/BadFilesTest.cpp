@@ -1,6 +1,6 @@
 // lumetra on files that are broken, unusual or extreme, all made here: each is refused with
 // its exit status and one line and leaves nothing behind, or is analysed correctly. glibc's
-// heap checking is on for every run outside the sanitizer build, so that a write past a
+// heap checking is on for every run outside the sanitizer builds, so that a write past a
 // buffer by the uninstrumented decoding libraries ends the command instead of passing unseen.
 #include <gtest/gtest.h>
 
@@ -20,8 +20,10 @@ namespace {
 
 // The environment of every run.
 std::string HeapChecking() {
-#if defined(__SANITIZE_ADDRESS__)
-  return "";  // the sanitizer's allocator must come first; it checks the heap itself
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's allocator must be the only one: AddressSanitizer checks the heap itself,
+  // and ThreadSanitizer deadlocks under a preloaded one.
+  return "";
 #else
   for (const char* folder : {"/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu", "/lib64", "/usr/lib64"}) {
     if (fs::exists(fs::path(folder) / "libc_malloc_debug.so.0")) {
