@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,6 +48,18 @@ uid_t ThrowawayUser() {
   return uid;
 }
 
+// Copies the command and the libraries it loads from the build tree into a folder that every
+// user may read, and returns the copy of the command: the other user may not reach the build
+// tree (a checkout under /root, which only root may enter).
+std::string StageProgram(const TestFolder& program) {
+  chmod(program.Path().c_str(), 0755);
+  for (const std::string& file : {LumetraPath(), std::string(TARNWICK_MODULE_PATH),
+                                  std::string(TARNWICK_PLATFORM_PATH)}) {
+    fs::copy_file(file, program.Path() / fs::path(file).filename());
+  }
+  return (program.Path() / fs::path(LumetraPath()).filename()).string();
+}
+
 TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
   TestFolder folder("limits");
   chmod(folder.Path().c_str(), 0777);  // the other user writes its outputs here
@@ -67,6 +80,12 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
   const std::string uid = std::to_string(ThrowawayUser());
   const std::string user =
       root ? " setpriv --reuid=" + uid + " --regid=" + uid + " --clear-groups" : "";
+  TestFolder program("limits-program");
+  std::string libraries;
+  if (root) {
+    setenv("LUMETRA", StageProgram(program).c_str(), 1);
+    libraries = "LD_LIBRARY_PATH='" + program.Path().string() + "' ";
+  }
 
   // What running out looks like: the decoder's, the scaler's or an allocation's memory,
   // a thread's stack, or the loader unable to map a library.
@@ -102,7 +121,7 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
     const std::string what = std::to_string(c.threads) + " threads, " +
                              std::to_string(c.megabytes) + " MB, " + fs::path(*c.clip).filename().string();
     SCOPED_TRACE(what);
-    std::string limits = std::string(kNoLeakThread) + "TARNWICK_REGISTRY='" + registry +
+    std::string limits = std::string(kNoLeakThread) + libraries + "TARNWICK_REGISTRY='" + registry +
                          "/registry.txt' timeout 300 prlimit";
     if (c.threads > 0) limits += " --nproc=" + std::to_string(c.threads);
     if (c.megabytes > 0) limits += " --as=" + std::to_string(c.megabytes * 1024 * 1024);
