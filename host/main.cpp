@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
   // A reader that goes away is then a write error, reported and cleaned up after like any
   // other, rather than an end that leaves temporary files behind.
   signal(SIGPIPE, SIG_IGN);
+  // OpenCV's core links a BLAS it never calls here; where that is OpenBLAS, it would start a
+  // thread per processor as the filter's module loads. One is enough, unless the user says.
+  setenv("OPENBLAS_NUM_THREADS", "1", 0);
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
   if (!parsed.line) return CheckStandardOutput(parsed.exitCode);
   const CommandLine& line = *parsed.line;
