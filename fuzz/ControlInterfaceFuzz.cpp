@@ -21,21 +21,28 @@
 #include <fstream>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarnwick/AnalysisParams.h"
 #include "tarnwick/ResultModel.h"
-#include "fuzz/FilterHarness.h"
 #include "fuzz/FuzzInput.h"
-#include "fuzz/ReadingSink.h"
 #include "fuzz/ResultChecks.h"
 #include "platform/MediaGuids.h"
+#include "tests/support/AnalysisGraph.h"
+#include "tests/support/PictureFill.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TestSample.h"
+#include "tests/support/VideoType.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using fuzzharness::Graph;
-using fuzzharness::Sample;
+using Graph = testsupport::AnalysisGraph;
+using testsupport::FillFromPattern;
+using testsupport::RecordingSink;
+using testsupport::TestSample;
+using testsupport::VideoType;
 
 // The file the source operations may name: its bytes come from the input.
 constexpr char16_t kSourceName[] = u"source";
@@ -108,12 +115,12 @@ void WriteSource(FuzzInput& in) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-CMediaType TakePictureType(FuzzInput& in) {
+// Top-down pictures.
+VideoType TakePictureType(FuzzInput& in) {
   const bool rgb = in.TakeBool();
   const LONG width = 2 * (1 + in.Take<uint8_t>() % 64);
   const LONG height = 1 + in.Take<uint8_t>() % 96;
-  return rgb ? fuzzharness::VideoType(MEDIASUBTYPE_RGB32, width, height, 32)
-             : fuzzharness::VideoType(MEDIASUBTYPE_YUY2, width, height, 16);
+  return rgb ? VideoType(MEDIASUBTYPE_RGB32, width, -height, 32) : VideoType(MEDIASUBTYPE_YUY2, width, -height, 16);
 }
 
 void Frames(Graph& graph, std::size_t pictureBytes, FuzzInput& in, REFERENCE_TIME& time) {
@@ -122,12 +129,11 @@ void Frames(Graph& graph, std::size_t pictureBytes, FuzzInput& in, REFERENCE_TIM
   const uint8_t step = in.Take<uint8_t>();
   const std::span<const uint8_t> pattern = in.TakeBytes(in.Take<uint8_t>() % 17);
   for (int i = 0; i < count; ++i) {
-    Sample sample(pictureBytes);
+    TestSample sample(pictureBytes);
     FillFromPattern(sample.bytes, level, pattern);
-    sample.actual = static_cast<LONG>(pictureBytes);
-    sample.timed = true;
-    sample.start = time;
-    sample.end = time += 400000;
+    sample.sync = true;
+    sample.time = std::pair{time, time + 400000};
+    time += 400000;
     graph.Receive(&sample);
     level = static_cast<uint8_t>(level + step);
   }
@@ -169,13 +175,13 @@ void ClearScratchFolder() {
 
 void Drive(Graph& graph, FuzzInput& in) {
   IAnalysisControl& control = *graph.control;
-  const CMediaType type = TakePictureType(in);
-  graph.ConnectInput(type);
+  const VideoType type = TakePictureType(in);
+  graph.ConnectInput(type.type);
   graph.ConnectOutput();
   graph.Run();
-  const std::size_t pictureBytes = type.lSampleSize;
+  const std::size_t pictureBytes = type.type.lSampleSize;
 
-  ReadingSink sink;
+  RecordingSink sink;
   REFERENCE_TIME time = 0;
   while (!in.Empty()) {
     switch (in.Take<uint8_t>() % 16) {
@@ -260,7 +266,7 @@ void Drive(Graph& graph, FuzzInput& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
   {
-    Graph graph;
+    Graph graph(Graph::Feed::Received);
     FUZZ_CHECK(graph.Created());
     Drive(graph, in);
   }

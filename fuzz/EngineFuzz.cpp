@@ -13,11 +13,15 @@
 #include "engine/AnalysisEngine.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
-#include "fuzz/ReadingSink.h"
 #include "fuzz/ResultChecks.h"
 #include "tarnwick/PixelFormat.h"
+#include "tests/support/PictureFill.h"
+#include "tests/support/RecordingSink.h"
 
 namespace {
+
+using testsupport::FillFromPattern;
+using testsupport::RecordingSink;
 
 int32_t FoldSize(int16_t raw) { return raw % 641; }
 
@@ -67,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   CheckPrepare(engine);
   FUZZ_CHECK(engine.Width() == width && engine.Height() == height);
 
-  ReadingSink sink;
+  RecordingSink sink;
   bool finished = false;
   while (!in.Empty()) {
     switch (in.Take<uint8_t>() % 9) {

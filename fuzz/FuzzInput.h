@@ -45,14 +45,3 @@ class FuzzInput {
   std::size_t size_;
   std::size_t position_ = 0;
 };
-
-// Picture bytes from a little input: a level plus a repeating pattern (the level alone for
-// an empty pattern), so that a few bytes give frames that are flat, textured or striped.
-inline void FillFromPattern(std::span<uint8_t> out, uint8_t level, std::span<const uint8_t> pattern) noexcept {
-  if (out.empty()) return;
-  if (pattern.empty()) {
-    std::memset(out.data(), level, out.size());
-    return;
-  }
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(level + pattern[i % pattern.size()]);
-}

@@ -10,19 +10,26 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "tarnwick/ResultModel.h"
-#include "fuzz/FilterHarness.h"
+#include "filter/base/MediaType.h"
 #include "fuzz/FuzzInput.h"
-#include "fuzz/ReadingSink.h"
 #include "fuzz/ResultChecks.h"
 #include "platform/MediaGuids.h"
 #include "platform/VideoFormats.h"
+#include "tests/support/AnalysisGraph.h"
+#include "tests/support/PictureFill.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TestSample.h"
 
 namespace {
 
-using fuzzharness::Graph;
-using fuzzharness::Sample;
+using Graph = testsupport::AnalysisGraph;
+using testsupport::FillFromPattern;
+using testsupport::RecordingSink;
+using testsupport::TestSample;
 
 // Samples larger than this are not made; the filter refuses a picture its sample cannot hold.
 constexpr std::size_t kLargestSample = 8 << 20;
@@ -126,7 +133,11 @@ void Samples(Graph& graph, FuzzInput& in) {
   const int count = 1 + in.Take<uint8_t>() % 8;
   // The first sample may announce a new type; the samples are sized for the type in force.
   AM_MEDIA_TYPE* announced = in.Take<uint8_t>() % 8 == 0 ? TakeMediaType(in) : nullptr;
-  const std::size_t expected = PictureSize(announced != nullptr ? *announced : graph.upstream->pin.offered);
+  const std::vector<CMediaType>& offered = graph.source->pin.offered;
+  const CMediaType none;
+  const AM_MEDIA_TYPE* inForce = announced;
+  if (inForce == nullptr) inForce = offered.empty() ? &none : &offered.front();
+  const std::size_t expected = PictureSize(*inForce);
   std::size_t size = expected;
   switch (in.Take<uint8_t>() % 4) {
     case 0:
@@ -146,13 +157,12 @@ void Samples(Graph& graph, FuzzInput& in) {
   REFERENCE_TIME time = in.Take<int32_t>();
 
   for (int i = 0; i < count; ++i) {
-    Sample sample(size);
+    TestSample sample(size);
     FillFromPattern(sample.bytes, level, pattern);
     sample.actual = static_cast<LONG>(std::max<int64_t>(0, static_cast<int64_t>(size) - shortBy));
     sample.pointerFails = pointerFails;
-    sample.timed = true;
-    sample.start = time;
-    sample.end = time + 400000;
+    sample.sync = true;
+    sample.time = std::pair{time, time + 400000};
     if (i == 0 && announced != nullptr) sample.SetMediaType(announced);
     graph.Receive(&sample);
     level = static_cast<uint8_t>(level + step);
@@ -174,10 +184,10 @@ void Finish(IAnalysisControl& control) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
-  Graph graph;
+  Graph graph(Graph::Feed::Received);
   FUZZ_CHECK(graph.Created());
   IAnalysisControl* control = graph.control;
-  ReadingSink sink;
+  RecordingSink sink;
   control->SetSink(&sink, 1);
   control->BeginSegment(0, 100000000);
 

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", path.filename().c_str());
     std::fflush(stdout);
-    // A copy of exactly the input's length, so that reads past its end are caught.
+    // A copy of exactly the input's length, so that a read past its end shows under
+    // AddressSanitizer.
     std::vector<uint8_t> data(bytes.begin(), bytes.end());
     LLVMFuzzerTestOneInput(data.empty() ? nullptr : data.data(), data.size());
   }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -25,13 +26,15 @@
 
 #include "cpu/CpuFeatures.h"
 #include "tarnwick/AnalysisParams.h"
-#include "fuzz/FilterHarness.h"
 #include "platform/MediaGuids.h"
+#include "tests/support/AnalysisGraph.h"
+#include "tests/support/TestSample.h"
+#include "tests/support/VideoType.h"
 
 namespace {
 
-using fuzzharness::Graph;
-using fuzzharness::Sample;
+using Graph = testsupport::AnalysisGraph;
+using Sample = testsupport::TestSample;
 
 constexpr int kFrames = 32;
 
@@ -59,10 +62,8 @@ std::vector<std::unique_ptr<Sample>> PanningSamples(int width, int height) {
         out[2 * x + 3] = row[x][2];
       }
     }
-    sample->actual = static_cast<LONG>(sample->bytes.size());
-    sample->timed = true;
-    sample->start = k * 400000;
-    sample->end = (k + 1) * 400000;
+    sample->sync = true;
+    sample->time = std::pair{REFERENCE_TIME{k} * 400000, REFERENCE_TIME{k + 1} * 400000};
     samples.push_back(std::move(sample));
   }
   return samples;
@@ -74,8 +75,8 @@ void Analyse(benchmark::State& state) {
   const std::vector<std::unique_ptr<Sample>> samples = PanningSamples(width, height);
   if (samples.empty()) return state.SkipWithError("no photograph");
   // Connecting the input prepares the engine and configures the estimator.
-  Graph graph;
-  if (!graph.Created() || graph.ConnectInput(fuzzharness::VideoType(MEDIASUBTYPE_YUY2, width, height, 16)) != S_OK ||
+  Graph graph(Graph::Feed::Received);
+  if (!graph.Created() || graph.ConnectInput(testsupport::VideoType(MEDIASUBTYPE_YUY2, width, -height, 16).type) != S_OK ||
       graph.ConnectOutput() != S_OK || graph.Run() != S_OK) {
     return state.SkipWithError("the filter did not connect");
   }

@@ -278,6 +278,9 @@ TEST(FaceStage, SearchSeesTheFrameAsItWasAnalysed) {
   }
 }
 
+// The engine is destroyed while its face thread may still be searching: a use of what it
+// freed shows under AddressSanitizer, a race under ThreadSanitizer; otherwise only a crash
+// or a hang fails this test.
 TEST(FaceStage, EngineGoesAwayDuringASearch) {
   const auto engine = CAnalysisEngine::Create();
   PrepareEngine(*engine, kFourccRgb32);

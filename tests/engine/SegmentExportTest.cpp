@@ -6,56 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "tarnwick/AnalysisSink.h"
+#include "tests/support/RecordingSink.h"
 
 namespace {
 
-// Keeps every call in the order it came, with copies of the entries.
-class RecordingSink : public AnalysisSink {
- public:
-  struct Call {
-    bool isMark;
-    uint32_t cookie;
-    int32_t code;
-    std::vector<int64_t> times;  // one for a mark
-    std::vector<int32_t> values;
-  };
-
-  int32_t TARNWICK_COM_CALL QueryInterface(const InterfaceId&, void** object) override {
-    *object = nullptr;
-    return static_cast<int32_t>(0x80004002u);
-  }
-  uint32_t TARNWICK_COM_CALL AddRef() override { return 2; }
-  uint32_t TARNWICK_COM_CALL Release() override { return 1; }
-  int32_t TARNWICK_COM_CALL Reserved3() override { return 0; }
-  int32_t TARNWICK_COM_CALL Reserved4() override { return 0; }
-  int32_t TARNWICK_COM_CALL Reserved5() override { return 0; }
-  int32_t TARNWICK_COM_CALL Reserved6() override { return 0; }
-  int32_t TARNWICK_COM_CALL Reserved7() override { return 0; }
-  int32_t TARNWICK_COM_CALL Reserved8() override { return 0; }
-  int32_t TARNWICK_COM_CALL Reserved9() override { return 0; }
-  int32_t TARNWICK_COM_CALL Reserved10() override { return 0; }
-  int32_t TARNWICK_COM_CALL Reserved11() override { return 0; }
-  int32_t TARNWICK_COM_CALL Reserved12() override { return 0; }
-  int32_t TARNWICK_COM_CALL Reserved13() override { return 0; }
-
-  int32_t TARNWICK_COM_CALL PutMark(uint32_t cookie, int32_t code, int64_t time, int32_t value) override {
-    calls.push_back({true, cookie, code, {time}, {value}});
-    return 0;
-  }
-  int32_t TARNWICK_COM_CALL PutSeries(uint32_t cookie, int32_t code, int32_t count,
-                                      const SeriesEntry* entries) override {
-    Call call{false, cookie, code, {}, {}};
-    for (int32_t i = 0; i < count; ++i) {
-      call.times.push_back(entries[i].time);
-      call.values.push_back(entries[i].value);
-    }
-    calls.push_back(std::move(call));
-    return 0;
-  }
-
-  std::vector<Call> calls;
-};
+using testsupport::RecordingSink;
 
 constexpr int32_t kSeriesOrder[] = {18, 19, 21, 20, 22, 23, 24, 25};
 

@@ -4,16 +4,17 @@
 #include <functional>
 #include <vector>
 
-#include "AnalysisGraph.h"
-#include "VideoTypeBuilder.h"
 #include "filter/base/MediaType.h"
 #include "platform/Platform.h"
 #include "tarnwick/ClassIds.h"
 #include "tests/engine/RefusedAllocation.h"
+#include "tests/support/AnalysisGraph.h"
+#include "tests/support/VideoType.h"
 
 namespace {
 
-using analysis_graph::Graph;
+using Graph = testsupport::AnalysisGraph;
+using testsupport::VideoType;
 
 VideoType Yuy2(LONG width = 352, LONG height = 288) { return VideoType(MEDIASUBTYPE_YUY2, width, height, 16); }
 VideoType Rgb32(LONG width = 352, LONG height = 288) { return VideoType(MEDIASUBTYPE_RGB32, width, height, 32); }
@@ -184,7 +185,7 @@ TEST(AnalysisFilter, InputConnectionFailsWithoutTheEnginesBuffers) {
   ASSERT_EQ(graph.ConnectOutput(), S_OK);
   graph.control->BeginSegment(0, 400'000);
   ASSERT_EQ(graph.Run(), S_OK);
-  ASSERT_EQ(graph.source->Push(std::vector<uint8_t>(64 * 48 * 2, 16), 48, 100, 200), S_OK);
+  ASSERT_EQ(graph.source->PushPicture(std::vector<uint8_t>(64 * 48 * 2, 16), 48, 100, 200), S_OK);
   AnalysisResult* segment = nullptr;
   graph.control->GetResult(&segment);
   EXPECT_EQ(segment->frameCount, 1);
@@ -246,7 +247,7 @@ TEST(AnalysisFilter, NewSegmentClearsThePosition) {
   ASSERT_EQ(graph.ConnectInput(), S_OK);
   ASSERT_EQ(graph.ConnectOutput(), S_OK);
   ASSERT_EQ(graph.Run(), S_OK);
-  ASSERT_EQ(graph.source->Push(std::vector<uint8_t>(64 * 48 * 2, 16), 48, 100, 200), S_OK);
+  ASSERT_EQ(graph.source->PushPicture(std::vector<uint8_t>(64 * 48 * 2, 16), 48, 100, 200), S_OK);
   REFERENCE_TIME position = 0;
   graph.control->GetPosition(&position);
   EXPECT_EQ(position, 200);

@@ -3,72 +3,37 @@
 // regsvr32 in the system's registry (scripts/test-windows).
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
 
 #include "LoadedModule.h"
-#include "platform/FilterRegistry.h"
-#include "platform/GuidText.h"
 #include "platform/Platform.h"
 #include "tarnwick/AnalysisControl.h"
 #include "tarnwick/ClassIds.h"
+#include "tests/support/RegistrationExpectations.h"
 
 namespace {
 
-using tarnwick::platform::GuidText;
+using testsupport::ListedFilters;
+using testsupport::ListedTransform;
+using testsupport::RegisteredClass;
+using testsupport::ServedClass;
 
 class ComServerRegistration : public LoadedModule {
  protected:
   HRESULT Call(const char* name) { return reinterpret_cast<HRESULT (*)()>(Symbol(name))(); }
-
-  static std::string Value(const std::string& path, const char* name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
-    char value[PATH_MAX] = {};
-    DWORD size = sizeof value;
-    const LSTATUS status = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS ? value : "<no value>";
-  }
-
-  static std::vector<tarnwick::platform::RegisteredFilter> Listed() {
-    std::vector<tarnwick::platform::RegisteredFilter> filters;
-    EXPECT_EQ(tarnwick::platform::ListRegisteredFilters(CLSID_LegacyAmFilterCategory, filters), S_OK);
-    return filters;
-  }
 };
 
 TEST_F(ComServerRegistration, RegistersBothClassesAndTheFilterThenRemovesThem) {
   ASSERT_EQ(Call("DllRegisterServer"), S_OK);
-  const std::string filterKey = "CLSID\\" + GuidText(CLSID_AnalysisFilter);
-  EXPECT_EQ(Value(filterKey, nullptr), "Quillmark Lumetra Filter");
-  EXPECT_EQ(Value(filterKey + "\\InprocServer32", nullptr), TARNWICK_MODULE);
-  EXPECT_EQ(Value(filterKey + "\\InprocServer32", "ThreadingModel"), "Both");
-  const std::string pageKey = "CLSID\\" + GuidText(CLSID_AnalysisPropertyPage);
-  EXPECT_EQ(Value(pageKey, nullptr), "Quillmark Lumetra Filter Properties");
-  EXPECT_EQ(Value(pageKey + "\\InprocServer32", nullptr), TARNWICK_MODULE);
-  EXPECT_EQ(Value(pageKey + "\\InprocServer32", "ThreadingModel"), "Both");
-
-  const auto filters = Listed();
-  ASSERT_EQ(filters.size(), 1u);
-  EXPECT_EQ(filters[0].clsid, CLSID_AnalysisFilter);
-  EXPECT_EQ(filters[0].name, u"Quillmark Lumetra Filter");
-  EXPECT_EQ(filters[0].merit, MERIT_DO_NOT_USE);
-  ASSERT_EQ(filters[0].pins.size(), 2u);
-  EXPECT_EQ(filters[0].pins[0].name, u"Input");
-  EXPECT_EQ(filters[0].pins[0].flags, REG_PINFLAG_B_RENDERER);
-  EXPECT_EQ(filters[0].pins[1].name, u"Output");
-  EXPECT_EQ(filters[0].pins[1].flags, REG_PINFLAG_B_OUTPUT);
-  for (const auto& pin : filters[0].pins) {
-    ASSERT_EQ(pin.types.size(), 1u);
-    EXPECT_EQ(pin.types[0].majorType, MEDIATYPE_Video);
-    EXPECT_EQ(pin.types[0].subType, GUID_NULL);
-  }
+  EXPECT_EQ(RegisteredClass(CLSID_AnalysisFilter), ServedClass("Quillmark Lumetra Filter", TARNWICK_MODULE));
+  EXPECT_EQ(RegisteredClass(CLSID_AnalysisPropertyPage),
+            ServedClass("Quillmark Lumetra Filter Properties", TARNWICK_MODULE));
+  EXPECT_EQ(ListedFilters(), ListedTransform(CLSID_AnalysisFilter, u"Quillmark Lumetra Filter"));
 
   ASSERT_EQ(Call("DllUnregisterServer"), S_OK);
-  EXPECT_EQ(Value(filterKey, nullptr), "<no key>");
-  EXPECT_EQ(Value(pageKey, nullptr), "<no key>");
-  EXPECT_TRUE(Listed().empty());
+  EXPECT_EQ(RegisteredClass(CLSID_AnalysisFilter).name, "<no key>");
+  EXPECT_EQ(RegisteredClass(CLSID_AnalysisPropertyPage).name, "<no key>");
+  EXPECT_EQ(ListedFilters(), "");
 }
 
 TEST_F(ComServerRegistration, FilterIsCreatedByClassOnceRegistered) {

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "RecordingSink.h"
 #include "platform/Platform.h"
 #include "platform/WideStrings.h"
+#include "tests/support/RecordingSink.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::RecordingSink;
 
 // The control interface on its own, with the reference counting of a stack object.
 class Control : public CControlInterface {
@@ -284,8 +285,9 @@ TEST_F(ControlTest, ExportReachesTheSinkWithItsCookieAndFrameTimes) {
   Segment()->AddShot(ShotRecord{});
 
   EXPECT_EQ(control_->ExportResults(), S_OK);
-  EXPECT_EQ(sink.cookies, std::vector<uint32_t>(9, 42));  // eight series and one mark
-  EXPECT_EQ(sink.seriesTimes.back(), (std::vector<int64_t>{0, 10'000'000, 20'000'000, 30'000'000}));
+  ASSERT_EQ(sink.calls.size(), 9u);  // eight series and one mark
+  for (const RecordingSink::Call& call : sink.calls) EXPECT_EQ(call.cookie, 42u);
+  EXPECT_EQ(sink.calls[7].times, (std::vector<int64_t>{0, 10'000'000, 20'000'000, 30'000'000}));
 }
 
 TEST_F(ControlTest, OptionsCopyAtMostTheirTwoBytes) {

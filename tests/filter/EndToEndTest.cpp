@@ -4,15 +4,16 @@
 #include <filesystem>
 #include <map>
 
-#include "AnalysisGraph.h"
 #include "TestClip.h"
-#include "VideoTypeBuilder.h"
 #include "filter/VideoTypes.h"
+#include "tests/support/AnalysisGraph.h"
+#include "tests/support/VideoType.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using analysis_graph::Graph;
+using Graph = testsupport::AnalysisGraph;
+using testsupport::VideoType;
 
 constexpr int kFrames = 61;  // previews at 0, 30 and 60
 constexpr REFERENCE_TIME kFrameTime = 400'000;
@@ -84,7 +85,7 @@ TEST_P(EndToEnd, EveryFrameIsAnalysedAndEveryThirtiethShown) {
   control->BeginSegment(0, kFrames * kFrameTime);
   ASSERT_EQ(graph.Run(), S_OK);
   for (int i = 0; i < kFrames; ++i) {
-    ASSERT_EQ(graph.source->Push(frames[i], h, i * kFrameTime, (i + 1) * kFrameTime), S_OK) << "frame " << i;
+    ASSERT_EQ(graph.source->PushPicture(frames[i], h, i * kFrameTime, (i + 1) * kFrameTime), S_OK) << "frame " << i;
   }
   graph.Stop();
 
@@ -111,7 +112,7 @@ TEST_P(EndToEnd, EveryFrameIsAnalysedAndEveryThirtiethShown) {
   const std::size_t stride = static_cast<std::size_t>(c.bitmapWidth) * bytes;
   const std::size_t rowLength = static_cast<std::size_t>(w) * bytes;
   for (std::size_t k = 0; k < shown.size(); ++k) {
-    const testfilters::Received& got = graph.sink->samples[k];
+    const testsupport::Received& got = graph.sink->samples[k];
     const int i = shown[k];
     EXPECT_EQ(got.start, i * kFrameTime);
     EXPECT_EQ(got.end, (i + 1) * kFrameTime);

@@ -2,12 +2,13 @@
 
 #include <string>
 
-#include "AnalysisGraph.h"
-#include "VideoTypeBuilder.h"
 #include "filter/AnalysisPropertyPage.h"
 #include "filter/PageResourceIds.h"
 #include "platform/Platform.h"
 #include "platform/WideStrings.h"
+#include "tests/support/AnalysisGraph.h"
+#include "tests/support/PageSite.h"
+#include "tests/support/VideoType.h"
 #ifndef _WIN32
 #include "filter/PageResources.h"
 #endif
@@ -19,24 +20,6 @@ class ShownPage final : public CAnalysisPropertyPage {
  public:
   ShownPage() : CAnalysisPropertyPage(nullptr) {}
   HWND Dialog() const { return m_hwnd; }
-};
-
-class Site final : public IPropertyPageSite {
- public:
-  STDMETHODIMP QueryInterface(REFIID, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 1; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP OnStatusChange(DWORD flags) override {
-    if (flags & PROPPAGESTATUS_DIRTY) ++dirtyReports;
-    return S_OK;
-  }
-  STDMETHODIMP GetLocaleID(LCID*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetPageContainer(IUnknown**) override { return E_NOTIMPL; }
-  STDMETHODIMP TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
-  int dirtyReports = 0;
 };
 
 class AnalysisPage : public ::testing::Test {
@@ -77,10 +60,10 @@ class AnalysisPage : public ::testing::Test {
     return {options[0], options[1]};
   }
 
-  const VideoType type_{MEDIASUBTYPE_YUY2, 64, 48, 16};
-  analysis_graph::Graph graph_{type_.type};
+  const testsupport::VideoType type_{MEDIASUBTYPE_YUY2, 64, 48, 16};
+  testsupport::AnalysisGraph graph_{type_.type};
   ShownPage* page_ = new ShownPage;
-  Site site_;
+  testsupport::PageSite site_;
 };
 
 TEST_F(AnalysisPage, ShowsItsDialogAndTitle) {
@@ -139,7 +122,7 @@ TEST_F(AnalysisPage, AppliesThePreviewFlagOnlyAndLeavesTheFlipFlag) {
 
 TEST_F(AnalysisPage, ConnectsOnlyToTheFilter) {
   EXPECT_EQ(page_->OnDisconnect(), E_UNEXPECTED) << "never connected";
-  testfilters::SinkFilter other;
+  testsupport::SinkFilter other;
   other.NonDelegatingAddRef();
   IUnknown* object = static_cast<IBaseFilter*>(&other);
   EXPECT_EQ(page_->SetObjects(1, &object), E_NOINTERFACE);

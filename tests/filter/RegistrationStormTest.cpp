@@ -1,7 +1,6 @@
 // Processes that register and unregister the module at the same time, as installers may.
 // Every call must succeed (waiting its turn), the registry must only ever hold all of the
 // module's keys or none, and in the end what the last operation left.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "LoadedModule.h"
 #include "platform/Platform.h"
-#include "tests/platform/TempRegistry.h"
 
 namespace {
 
@@ -34,20 +33,15 @@ double Setting(const char* name, double fallback) {
   return text != nullptr && *text != '\0' ? std::atof(text) : fallback;
 }
 
-class RegistrationStorm : public TempRegistry {
+class RegistrationStorm : public LoadedModule {
  protected:
   void SetUp() override {
-    TempRegistry::SetUp();
-    module_ = dlopen(TARNWICK_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module_, nullptr) << dlerror();
-    register_ = reinterpret_cast<Entry>(dlsym(module_, "DllRegisterServer"));
-    unregister_ = reinterpret_cast<Entry>(dlsym(module_, "DllUnregisterServer"));
+    LoadedModule::SetUp();
+    if (HasFatalFailure()) return;
+    register_ = reinterpret_cast<Entry>(Symbol("DllRegisterServer"));
+    unregister_ = reinterpret_cast<Entry>(Symbol("DllUnregisterServer"));
     ASSERT_NE(register_, nullptr);
     ASSERT_NE(unregister_, nullptr);
-  }
-  void TearDown() override {
-    if (module_ != nullptr) dlclose(module_);
-    TempRegistry::TearDown();
   }
 
   // The registry file after the given operations on an empty registry.
@@ -83,7 +77,6 @@ class RegistrationStorm : public TempRegistry {
     return ops;
   }
 
-  void* module_ = nullptr;
   Entry register_ = nullptr;
   Entry unregister_ = nullptr;
 };

@@ -4,10 +4,12 @@
 
 #include <functional>
 
-#include "VideoTypeBuilder.h"
 #include "platform/ErrorCodes.h"
+#include "tests/support/VideoType.h"
 
 namespace {
+
+using testsupport::VideoType;
 
 struct TypeCase {
   const char* name;

@@ -32,7 +32,7 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(JsonExport, HasTheDocumentedShapeAndTheRecordsValues) {
+TEST(JsonExport, HasItsKeysInTheirFixedOrderAndTheRecordsValues) {
   OutcomeFixture f;
   const auto doc = JsonReader::Parse(WriteJson(f.outcome));
   ASSERT_TRUE(doc);

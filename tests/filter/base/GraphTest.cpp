@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <functional>
 
-#include "TestFilters.h"
+#include "platform/ComPtr.h"
+#include "tests/support/TestFilters.h"
 #include "filter/base/FilterGraph.h"
 #include "filter/base/PosPassThru.h"
 #include "platform/System.h"
 
 namespace {
 
-using namespace testfilters;
+using namespace testsupport;
 
 // frame source → copy transform → sink, in a graph.
 class Graph : public ::testing::Test {
@@ -112,8 +113,8 @@ TEST_F(Graph, WaitingGivesUpAfterItsTimeout) {
 
 TEST_F(Graph, SeeksTheSourceThroughTheDownstreamPins) {
   ConnectAll();
-  Ref<IMediaSeeking> seeking;
-  ASSERT_EQ(graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(seeking.Out())), S_OK);
+  ComPtr<IMediaSeeking> seeking;
+  ASSERT_EQ(graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(seeking.Put())), S_OK);
   LONGLONG duration = 0;
   ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
   EXPECT_EQ(duration, 10 * frameTime);
@@ -173,7 +174,7 @@ TEST_F(Graph, SourceSeekedWhileStreamingFlushesDownstreamAndStartsAgain) {
 
 TEST_F(Graph, RefusesChangesItCannotMake) {
   SinkFilter* outsider = new SinkFilter;
-  Ref<SinkFilter> keep(outsider);
+  ComPtr<SinkFilter> keep(outsider);
   struct Case {
     const char* what;
     std::function<HRESULT()> call;
@@ -198,8 +199,8 @@ TEST_F(Graph, RefusesChangesItCannotMake) {
   for (const Case& c : cases) EXPECT_EQ(c.call(), c.expected) << c.what;
   graph->Stop();
 
-  Ref<IBaseFilter> found;
-  ASSERT_EQ(graph->FindFilterByName(WIDE("sink 0001"), found.Out()), S_OK);
+  ComPtr<IBaseFilter> found;
+  ASSERT_EQ(graph->FindFilterByName(WIDE("sink 0001"), found.Put()), S_OK);
   // Removing a filter undoes its connections.
   ASSERT_EQ(graph->RemoveFilter(sink), S_OK);
   EXPECT_FALSE(transform->OutputPin()->IsConnected());
@@ -208,7 +209,7 @@ TEST_F(Graph, RefusesChangesItCannotMake) {
 
 TEST_F(Graph, PassThroughForwardsPositionCallsToTheUpstreamPin) {
   HRESULT hr = S_OK;
-  Ref<CPosPassThru> position(new CPosPassThru("test position", nullptr, &hr, transform->GetPin(0)));
+  ComPtr<CPosPassThru> position(new CPosPassThru("test position", nullptr, &hr, transform->GetPin(0)));
   ASSERT_EQ(hr, S_OK);
   LONGLONG duration = 0;
   EXPECT_EQ(position->GetDuration(&duration), VFW_E_NOT_CONNECTED);
@@ -226,7 +227,7 @@ TEST_F(Graph, PassThroughForwardsPositionCallsToTheUpstreamPin) {
   EXPECT_EQ(position->get_Duration(&seconds), E_NOINTERFACE);
 
   HRESULT noPin = S_OK;
-  Ref<CPosPassThru> broken(new CPosPassThru("test position", nullptr, &noPin, nullptr));
+  ComPtr<CPosPassThru> broken(new CPosPassThru("test position", nullptr, &noPin, nullptr));
   EXPECT_EQ(noPin, E_POINTER);
 }
 

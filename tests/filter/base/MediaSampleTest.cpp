@@ -3,16 +3,17 @@
 #include <cstdint>
 #include <thread>
 
-#include "TestFilters.h"
+#include "platform/ComPtr.h"
+#include "tests/support/TestFilters.h"
+#include "tests/support/VideoType.h"
 #include "filter/base/MemAllocator.h"
 
 namespace {
 
-using testfilters::Ref;
-using testfilters::VideoType;
+using testsupport::VideoType;
 
 TEST(MediaType, CopiesOwnTheirFormatAndReportSampleSize) {
-  CMediaType original = VideoType(MEDIASUBTYPE_YUY2, 4, 2, 16);
+  CMediaType original = VideoType(MEDIASUBTYPE_YUY2, 4, 2, 16).type;
   CMediaType copy;
   copy = original;
   ASSERT_NE(copy.Format(), original.Format());
@@ -32,7 +33,7 @@ TEST(MediaType, CopiesOwnTheirFormatAndReportSampleSize) {
 }
 
 TEST(MediaType, PartialTypesMatchWhatTheySpecify) {
-  const CMediaType full = VideoType(MEDIASUBTYPE_YUY2, 4, 2, 16);
+  const CMediaType full = VideoType(MEDIASUBTYPE_YUY2, 4, 2, 16).type;
   CMediaType video(&MEDIATYPE_Video);
   CMediaType rgb(&MEDIATYPE_Video);
   rgb.SetSubtype(&MEDIASUBTYPE_RGB32);
@@ -52,7 +53,7 @@ class Allocator : public ::testing::Test {
     return allocator->SetProperties(&request, &actual);
   }
 
-  Ref<CMemAllocator> allocator;
+  ComPtr<CMemAllocator> allocator;
   ALLOCATOR_PROPERTIES actual{};
 };
 
@@ -114,12 +115,14 @@ TEST_F(Allocator, DecommitReleasesAWaitingCallerAndKeepsLentSamplesValid) {
 
   BYTE* data = nullptr;
   lent->GetPointer(&data);
-  data[63] = 7;  // still the sample's memory until it is returned
+  // Still the sample's memory until it is returned: a write after the memory went shows
+  // only under AddressSanitizer.
+  data[63] = 7;
   lent->Release();
 }
 
 TEST(MediaSample, TimesFlagsAndTypeReadBackAsSet) {
-  Ref<CMemAllocator> allocator(new CMemAllocator("test allocator", nullptr, nullptr));
+  ComPtr<CMemAllocator> allocator(new CMemAllocator("test allocator", nullptr, nullptr));
   ALLOCATOR_PROPERTIES request{1, 16, 1, 0};
   ALLOCATOR_PROPERTIES actual{};
   ASSERT_EQ(allocator->SetProperties(&request, &actual), S_OK);
@@ -145,7 +148,7 @@ TEST(MediaSample, TimesFlagsAndTypeReadBackAsSet) {
   AM_MEDIA_TYPE* type = reinterpret_cast<AM_MEDIA_TYPE*>(1);
   EXPECT_EQ(sample->GetMediaType(&type), S_FALSE);
   EXPECT_EQ(type, nullptr);
-  CMediaType announced = VideoType(MEDIASUBTYPE_RGB32, 2, 2, 32);
+  CMediaType announced = VideoType(MEDIASUBTYPE_RGB32, 2, 2, 32).type;
   sample->SetMediaType(&announced);
   sample->SetSyncPoint(TRUE);
   sample->SetDiscontinuity(TRUE);

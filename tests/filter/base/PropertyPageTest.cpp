@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "PropertyPageTestIds.h"
-#include "TestFilters.h"
+#include "platform/ComPtr.h"
+#include "tests/support/PageSite.h"
 #include "filter/base/PropertyPage.h"
 #include "platform/Resources.h"
 #include "platform/WideStrings.h"
@@ -14,10 +15,10 @@
 
 namespace {
 
-using testfilters::Ref;
 #ifndef _WIN32
 using tarnwick::platform::DialogTemplate;
 #endif
+using testsupport::PageSite;
 
 constexpr int dialogId = TEST_PAGE_DIALOG;
 constexpr int titleId = TEST_PAGE_TITLE;
@@ -54,22 +55,6 @@ class RecordingPage final : public CBasePropertyPage {
 };
 
 INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
-class Site final : public IPropertyPageSite {
- public:
-  STDMETHODIMP QueryInterface(REFIID, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
-  STDMETHODIMP_(ULONG) Release() override { return --references; }
-  STDMETHODIMP OnStatusChange(DWORD) override { return S_OK; }
-  STDMETHODIMP GetLocaleID(LCID*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetPageContainer(IUnknown**) override { return E_NOTIMPL; }
-  STDMETHODIMP TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
-  ULONG references = 1;
-};
-
 class PropertyPage : public ::testing::Test {
  protected:
 #ifndef _WIN32
@@ -92,8 +77,8 @@ class PropertyPage : public ::testing::Test {
   DialogTemplate dialog_ = Dialog();
   const WCHAR title_[6] = u"Title";
 #endif
-  Ref<RecordingPage> page{new RecordingPage};
-  Site site;
+  ComPtr<RecordingPage> page{new RecordingPage};
+  PageSite site;
 };
 
 TEST_F(PropertyPage, FrameCallsReachThePageInOrder) {

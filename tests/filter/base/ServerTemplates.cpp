@@ -3,13 +3,13 @@
 #include <new>
 
 #include "ServerTemplates.h"
-#include "TestFilters.h"
 #include "platform/WideStrings.h"
+#include "tests/support/TestFilters.h"
 
 namespace {
 
 CUnknown* CALLBACK CreateTransform(LPUNKNOWN, HRESULT* phr) {
-  auto* created = new (std::nothrow) testfilters::CopyTransform;
+  auto* created = new (std::nothrow) testsupport::CopyTransform;
   if (created == nullptr) *phr = E_OUTOFMEMORY;
   return created;
 }

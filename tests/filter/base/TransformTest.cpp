@@ -7,23 +7,25 @@
 #include <future>
 #include <thread>
 
-#include "TestFilters.h"
+#include "platform/ComPtr.h"
+#include "tests/support/TestFilters.h"
+#include "tests/support/VideoType.h"
 #include "filter/base/MemAllocator.h"
 
 namespace {
 
-using namespace testfilters;
+using namespace testsupport;
 
 // A push source, the copy transform and a sink, connected pin to pin without a graph.
 class Chain : public ::testing::Test {
  protected:
   void SetUp() override {
-    source->pin.offered = {VideoType(MEDIASUBTYPE_RGB24, 4, 2, 24), yuy2};
+    source->pin.offered = {VideoType(MEDIASUBTYPE_RGB24, 4, 2, 24).type, yuy2};
   }
 
   void TearDown() override {
-    for (IBaseFilter* filter : {static_cast<IBaseFilter*>(sink.get()), static_cast<IBaseFilter*>(transform.get()),
-                                static_cast<IBaseFilter*>(source.get())})
+    for (IBaseFilter* filter : {static_cast<IBaseFilter*>(sink.Get()), static_cast<IBaseFilter*>(transform.Get()),
+                                static_cast<IBaseFilter*>(source.Get())})
       filter->Stop();
     // Connected pins hold each other's filters: the links are undone before the release.
     for (IPin* pin : {static_cast<IPin*>(&source->pin), static_cast<IPin*>(Input()),
@@ -45,10 +47,10 @@ class Chain : public ::testing::Test {
     ASSERT_EQ(source->Pause(), S_OK);
   }
 
-  const CMediaType yuy2 = VideoType(MEDIASUBTYPE_YUY2, 4, 2, 16);
-  Ref<PushSource> source{new PushSource};
-  Ref<CopyTransform> transform{new CopyTransform};
-  Ref<SinkFilter> sink{new SinkFilter};
+  const CMediaType yuy2 = VideoType(MEDIASUBTYPE_YUY2, 4, 2, 16).type;
+  ComPtr<PushSource> source{new PushSource};
+  ComPtr<CopyTransform> transform{new CopyTransform};
+  ComPtr<SinkFilter> sink{new SinkFilter};
 };
 
 TEST_F(Chain, AgreesTheFirstTypeBothSidesAcceptAndTheDownstreamAllocator) {
@@ -58,9 +60,9 @@ TEST_F(Chain, AgreesTheFirstTypeBothSidesAcceptAndTheDownstreamAllocator) {
   EXPECT_EQ(sink->pin.CurrentMediaType(), yuy2);
   EXPECT_EQ(transform->completed, (std::vector<PIN_DIRECTION>{PINDIR_INPUT, PINDIR_OUTPUT}));
 
-  Ref<IPin> peer;
-  ASSERT_EQ(Output()->ConnectedTo(peer.Out()), S_OK);
-  EXPECT_EQ(peer.get(), static_cast<IPin*>(&sink->pin));
+  ComPtr<IPin> peer;
+  ASSERT_EQ(Output()->ConnectedTo(peer.Put()), S_OK);
+  EXPECT_EQ(peer.Get(), static_cast<IPin*>(&sink->pin));
   AM_MEDIA_TYPE connected{};
   ASSERT_EQ(sink->pin.ConnectionMediaType(&connected), S_OK);
   EXPECT_EQ(CMediaType(connected), yuy2);
@@ -79,7 +81,7 @@ TEST_F(Chain, AgreesTheFirstTypeBothSidesAcceptAndTheDownstreamAllocator) {
 }
 
 TEST_F(Chain, RefusedConnectionsLeaveBothPinsUnconnected) {
-  const CMediaType rgb = VideoType(MEDIASUBTYPE_RGB24, 4, 2, 24);
+  const CMediaType rgb = VideoType(MEDIASUBTYPE_RGB24, 4, 2, 24).type;
   struct Case {
     const char* what;
     std::function<HRESULT()> connect;
@@ -114,16 +116,16 @@ TEST_F(Chain, RefusedConnectionsLeaveBothPinsUnconnected) {
 }
 
 TEST_F(Chain, OutputOffersTheInputTypeOnceTheInputIsConnected) {
-  Ref<IEnumMediaTypes> before;
-  ASSERT_EQ(Output()->EnumMediaTypes(before.Out()), S_OK);
+  ComPtr<IEnumMediaTypes> before;
+  ASSERT_EQ(Output()->EnumMediaTypes(before.Put()), S_OK);
   AM_MEDIA_TYPE* type = nullptr;
   ULONG fetched = 0;
   EXPECT_EQ(before->Next(1, &type, &fetched), S_FALSE);
   EXPECT_EQ(fetched, 0u);
 
   ASSERT_EQ(source->pin.Connect(Input(), nullptr), S_OK);
-  Ref<IEnumMediaTypes> after;
-  ASSERT_EQ(Output()->EnumMediaTypes(after.Out()), S_OK);
+  ComPtr<IEnumMediaTypes> after;
+  ASSERT_EQ(Output()->EnumMediaTypes(after.Put()), S_OK);
   ASSERT_EQ(after->Next(1, &type, &fetched), S_OK);
   EXPECT_EQ(CMediaType(*type), yuy2);
   DeleteMediaType(type);
@@ -206,8 +208,8 @@ TEST_F(Chain, StopDuringEndOfStreamWhileDownstreamAsksUpstream) {
     stopCalled.wait();
     // Stop has been called by now and holds the filter lock, or is about to take it.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    Ref<IPin> upstream;
-    EXPECT_EQ(Input()->ConnectedTo(upstream.Out()), S_OK);
+    ComPtr<IPin> upstream;
+    EXPECT_EQ(Input()->ConnectedTo(upstream.Put()), S_OK);
   };
   std::thread streaming([&] { source->pin.DeliverEndOfStream(); });
   inEndOfStream.get_future().wait();
@@ -227,13 +229,13 @@ TEST_F(Chain, StopDuringEndOfStreamWhileDownstreamAsksUpstream) {
 // Each check of the transform's input pin, with a sample from an allocator of the test's own
 // so that only the transform's state decides.
 TEST_F(Chain, InputPinChecksEachStateBeforeTheFilterSeesTheSample) {
-  Ref<CMemAllocator> allocator(new CMemAllocator("test allocator", nullptr, nullptr));
+  ComPtr<CMemAllocator> allocator(new CMemAllocator("test allocator", nullptr, nullptr));
   ALLOCATOR_PROPERTIES request{1, 16, 1, 0};
   ALLOCATOR_PROPERTIES actual{};
   ASSERT_EQ(allocator->SetProperties(&request, &actual), S_OK);
   ASSERT_EQ(allocator->Commit(), S_OK);
   IMemInputPin* input = transform->InputPin();
-  const CMediaType rgb = VideoType(MEDIASUBTYPE_RGB24, 4, 2, 24);
+  const CMediaType rgb = VideoType(MEDIASUBTYPE_RGB24, 4, 2, 24).type;
   auto receive = [&](const AM_MEDIA_TYPE* type = nullptr) {
     IMediaSample* sample = nullptr;
     EXPECT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);

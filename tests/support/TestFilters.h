@@ -1,9 +1,9 @@
 #pragma once
-// Small filters built on the base classes for the tests: a source whose output the test
-// pushes by hand, a transform that copies each sample, and a sink that records what
-// reaches it.
+// Small filters built on the base classes for the tests and the fuzz targets: a source whose
+// output the caller pushes by hand, a transform that copies each sample, and a sink that
+// records what reaches it.
 
-#include <cstring>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,7 +17,7 @@
 #include "platform/MediaGuids.h"
 #include "platform/VideoFormats.h"
 
-namespace testfilters {
+namespace testsupport {
 
 inline constexpr CLSID CLSID_TestSource{0x7E1B0001, 0x1111, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 1}};
 inline constexpr CLSID CLSID_TestTransform{0x7E1B0002, 0x1111, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 2}};
@@ -26,31 +26,6 @@ inline constexpr CLSID CLSID_FrameSource{0x7E1B0004, 0x1111, 0x4000, {0x80, 0, 0
 
 // Frames of the test video last this long: 40 ms.
 inline constexpr REFERENCE_TIME frameTime = 400000;
-
-// A fixed-size video type of width × height pixels at bitCount bits, VIDEOINFOHEADER format.
-CMediaType VideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount);
-
-// Holds one reference on a COM object for the scope of a test.
-template <class T>
-class Ref {
- public:
-  Ref() = default;
-  explicit Ref(T* object) : object_(object) {
-    if (object_ != nullptr) object_->AddRef();
-  }
-  ~Ref() {
-    if (object_ != nullptr) object_->Release();
-  }
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  T* operator->() const { return object_; }
-  T* get() const { return object_; }
-  // For out parameters that hand over a reference.
-  T** Out() { return &object_; }
-
- private:
-  T* object_ = nullptr;
-};
 
 class PushSource;
 
@@ -63,6 +38,7 @@ class PushPin final : public CBaseOutputPin {
 
   std::vector<CMediaType> offered;
   LONG buffers = 2;
+  LONG bufferBytes = 0;  // 0: the connected type's sample size
 };
 
 // The test delivers samples through Push from its own thread.
@@ -75,6 +51,11 @@ class PushSource final : public CBaseFilter {
   // A sample holding byte value, with the given times (null for none) and flags.
   HRESULT Push(BYTE value, REFERENCE_TIME* start, REFERENCE_TIME* end, bool sync = true, bool preroll = false,
                bool discontinuity = false, AM_MEDIA_TYPE* type = nullptr);
+  // A picture given as packed rows, written from the first buffer row on at the connected
+  // type's stride, the padding of each row filled with kPadding.
+  HRESULT PushPicture(const std::vector<uint8_t>& packed, int rows, REFERENCE_TIME start, REFERENCE_TIME stop);
+
+  static constexpr BYTE kPadding = 0xCD;
 
   CCritSec lock;
   PushPin pin;
@@ -156,7 +137,8 @@ class SinkPin final : public CBaseInputPin {
   SinkFilter* sink;
 };
 
-// Records every sample, end of stream, flush and segment; accepts the subtype it is given.
+// Records every sample, end of stream, flush and segment; accepts video of the subtype it is
+// given (GUID_NULL: of any subtype).
 class SinkFilter final : public CBaseFilter {
  public:
   explicit SinkFilter(const GUID& accepted = MEDIASUBTYPE_YUY2);
@@ -172,4 +154,4 @@ class SinkFilter final : public CBaseFilter {
   SinkPin pin;
 };
 
-}  // namespace testfilters
+}  // namespace testsupport

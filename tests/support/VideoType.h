@@ -10,6 +10,9 @@
 #include "platform/VideoFormats.h"
 #include "tarnwick/PixelFormat.h"
 
+namespace testsupport {
+
+// biHeight as given: positive for bottom-up rows, negative for top-down.
 struct VideoType {
   VideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount, const GUID& format = FORMAT_VideoInfo,
             RECT source = {}) {
@@ -72,3 +75,5 @@ struct VideoType {
     type.pbFormat = block.empty() ? nullptr : block.data();
   }
 };
+
+}  // namespace testsupport

@@ -1,24 +1,12 @@
-#include "TestFilters.h"
+#include "tests/support/TestFilters.h"
 
+#include <cstring>
+
+#include "filter/VideoTypes.h"
 #include "platform/System.h"
+#include "tests/support/VideoType.h"
 
-namespace testfilters {
-
-CMediaType VideoType(const GUID& subtype, LONG width, LONG height, WORD bitCount) {
-  CMediaType type(&MEDIATYPE_Video);
-  type.SetSubtype(&subtype);
-  type.SetFormatType(&FORMAT_VideoInfo);
-  VIDEOINFOHEADER info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = bitCount;
-  info.bmiHeader.biSizeImage = static_cast<DWORD>(width * height * bitCount / 8);
-  type.SetFormat(reinterpret_cast<const BYTE*>(&info), sizeof info);
-  type.SetSampleSize(info.bmiHeader.biSizeImage);
-  return type;
-}
+namespace testsupport {
 
 PushPin::PushPin(PushSource* filter, CCritSec* lock) : CBaseOutputPin("push pin", filter, lock, nullptr, WIDE("Out")) {}
 
@@ -38,7 +26,7 @@ HRESULT PushPin::GetMediaType(int position, CMediaType* type) {
 
 HRESULT PushPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) {
   properties->cBuffers = buffers;
-  properties->cbBuffer = static_cast<LONG>(m_mt.GetSampleSize());
+  properties->cbBuffer = bufferBytes != 0 ? bufferBytes : static_cast<LONG>(m_mt.GetSampleSize());
   ALLOCATOR_PROPERTIES actual{};
   return allocator->SetProperties(properties, &actual);
 }
@@ -63,6 +51,25 @@ HRESULT PushSource::Push(BYTE value, REFERENCE_TIME* start, REFERENCE_TIME* end,
   return hr;
 }
 
+HRESULT PushSource::PushPicture(const std::vector<uint8_t>& packed, int rows, REFERENCE_TIME start,
+                                REFERENCE_TIME stop) {
+  IMediaSample* sample = nullptr;
+  HRESULT hr = pin.GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+  if (FAILED(hr)) return hr;
+  BYTE* buffer = nullptr;
+  sample->GetPointer(&buffer);
+  const int stride = BitmapStride(*BitmapHeader(pin.CurrentMediaType()));
+  const std::size_t rowLength = packed.size() / static_cast<std::size_t>(rows);
+  std::memset(buffer, kPadding, static_cast<std::size_t>(stride) * rows);
+  for (int r = 0; r < rows; ++r) std::memcpy(buffer + r * stride, packed.data() + r * rowLength, rowLength);
+  sample->SetActualDataLength(stride * rows);
+  sample->SetTime(&start, &stop);
+  sample->SetSyncPoint(TRUE);
+  hr = pin.Deliver(sample);
+  sample->Release();
+  return hr;
+}
+
 FramePin::FramePin(FrameSource* filter, HRESULT* phr, LONGLONG frames)
     : CSourceStream("frame pin", phr, filter, WIDE("Frames")), CSourceSeeking(&position_) {
   m_rtDuration = m_rtStop = frames * frameTime;
@@ -74,7 +81,7 @@ STDMETHODIMP FramePin::NonDelegatingQueryInterface(REFIID riid, void** object) {
 }
 
 HRESULT FramePin::GetMediaType(CMediaType* type) {
-  *type = VideoType(MEDIASUBTYPE_YUY2, 4, 2, 16);
+  *type = VideoType(MEDIASUBTYPE_YUY2, 4, 2, 16).type;
   return S_OK;
 }
 
@@ -172,7 +179,8 @@ SinkPin::SinkPin(SinkFilter* filter, CCritSec* lock)
     : CBaseInputPin("sink pin", filter, lock, nullptr, WIDE("In")), sink(filter) {}
 
 HRESULT SinkPin::CheckMediaType(const CMediaType* type) {
-  return *type->Type() == MEDIATYPE_Video && *type->Subtype() == sink->accepted ? S_OK : S_FALSE;
+  const bool subtype = sink->accepted == GUID_NULL || *type->Subtype() == sink->accepted;
+  return *type->Type() == MEDIATYPE_Video && subtype ? S_OK : S_FALSE;
 }
 
 STDMETHODIMP SinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) {
@@ -191,8 +199,12 @@ STDMETHODIMP SinkPin::Receive(IMediaSample* sample) {
   got.preroll = sample->IsPreroll() == S_OK;
   got.discontinuity = sample->IsDiscontinuity() == S_OK;
   BYTE* data = nullptr;
-  sample->GetPointer(&data);
-  got.data.assign(data, data + sample->GetActualDataLength());
+  if (FAILED(sample->GetPointer(&data))) return E_POINTER;
+  // A length outside the buffer is refused; the copy reads every byte of the rest, so that
+  // a buffer shorter than its size shows under AddressSanitizer.
+  const LONG length = sample->GetActualDataLength();
+  if (length < 0 || length > sample->GetSize()) return E_FAIL;
+  got.data.assign(data, data + length);
   sink->samples.push_back(std::move(got));
   return S_OK;
 }
@@ -228,4 +240,4 @@ STDMETHODIMP SinkPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, doub
 SinkFilter::SinkFilter(const GUID& accepted)
     : CBaseFilter("sink", nullptr, &lock, CLSID_TestSink), accepted(accepted), pin(this, &lock) {}
 
-}  // namespace testfilters
+}  // namespace testsupport
