@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
-#include "RefusedAllocation.h"
+#include "tests/support/FailingAllocation.h"
 
 namespace {
 
 using Bounds = std::vector<ShotBounds>;
+using testsupport::RefuseNextAllocation;
 
 TEST(EngineSizing, HalfModeFromThirtyThousandPixels) {
   struct Case {

@@ -7,13 +7,14 @@
 #include "filter/base/MediaType.h"
 #include "platform/Platform.h"
 #include "tarnwick/ClassIds.h"
-#include "tests/engine/RefusedAllocation.h"
 #include "tests/support/AnalysisGraph.h"
+#include "tests/support/FailingAllocation.h"
 #include "tests/support/VideoType.h"
 
 namespace {
 
 using Graph = testsupport::AnalysisGraph;
+using testsupport::RefuseNextAllocation;
 using testsupport::VideoType;
 
 VideoType Yuy2(LONG width = 352, LONG height = 288) { return VideoType(MEDIASUBTYPE_YUY2, width, height, 16); }

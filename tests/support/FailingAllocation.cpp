@@ -1,0 +1,111 @@
+#include "tests/support/FailingAllocation.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#ifdef _WIN32
+#include <malloc.h>
+#endif
+
+namespace testsupport {
+
+namespace {
+
+std::atomic<std::size_t> refusedBytes{0};
+
+struct Countdown {
+  bool armed = false;
+  std::size_t left = 0;
+  bool failed = false;
+};
+thread_local Countdown countdown;
+
+bool Refused(std::size_t size, bool nothrowArray) noexcept {
+  std::size_t refused = size;
+  if (nothrowArray && size != 0 && refusedBytes.compare_exchange_strong(refused, 0)) return true;
+  Countdown& c = countdown;
+  if (!c.armed) return false;
+  if (c.left == 0) {
+    c.failed = true;
+    return true;
+  }
+  --c.left;
+  return false;
+}
+
+void* Allocate(std::size_t size, std::size_t alignment, bool nothrowArray = false) noexcept {
+  if (Refused(size, nothrowArray)) return nullptr;
+  if (size == 0) size = 1;
+  if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+#ifdef _WIN32
+  return _aligned_malloc(size, alignment);
+#else
+  // aligned_alloc wants a size that is a multiple of the alignment.
+  const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
+  return rounded < size ? nullptr : std::aligned_alloc(alignment, rounded);
+#endif
+}
+
+// What an over-aligned allocation is given back with.
+void FreeAligned(void* block) noexcept {
+#ifdef _WIN32
+  _aligned_free(block);
+#else
+  std::free(block);
+#endif
+}
+
+void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
+  void* block = Allocate(size, alignment);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+}  // namespace
+
+void RefuseNextAllocation(std::size_t bytes) noexcept { refusedBytes = bytes; }
+
+void FailAllocationsAfter(std::size_t count) noexcept { countdown = {true, count, false}; }
+
+void AllowAllocations() noexcept { countdown.armed = false; }
+
+bool AllocationFailed() noexcept { return countdown.failed; }
+
+}  // namespace testsupport
+
+using testsupport::Allocate;
+using testsupport::AllocateOrThrow;
+using testsupport::FreeAligned;
+
+constexpr std::size_t kPlain = alignof(std::max_align_t);
+
+void* operator new(std::size_t size) { return AllocateOrThrow(size, kPlain); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size, kPlain); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, kPlain); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, kPlain, true); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return AllocateOrThrow(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return AllocateOrThrow(size, static_cast<std::size_t>(alignment));
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return Allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return Allocate(size, static_cast<std::size_t>(alignment), true);
+}
+
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete(void* block, std::align_val_t) noexcept { FreeAligned(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { FreeAligned(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { FreeAligned(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { FreeAligned(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { FreeAligned(block); }
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { FreeAligned(block); }
