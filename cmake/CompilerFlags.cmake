@@ -15,10 +15,12 @@ if(TARNWICK_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# Fuzz builds (clang only): every library is instrumented for coverage and both sanitizers;
-# only the fuzz programs link libFuzzer's driver.
+# Fuzz builds (clang only): every library is instrumented for coverage, but for what
+# fuzz/CoverageIgnore.txt leaves out, and for both sanitizers; only the fuzz programs link
+# libFuzzer's driver.
 if(TARNWICK_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer)
+                      -fno-omit-frame-pointer
+                      -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/CoverageIgnore.txt)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -28,6 +28,7 @@
 #include "tarnwick/ResultModel.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ResultChecks.h"
+#include "fuzz/WorkBudget.h"
 #include "platform/MediaGuids.h"
 #include "tests/support/AnalysisGraph.h"
 #include "tests/support/PictureFill.h"
@@ -123,12 +124,12 @@ VideoType TakePictureType(FuzzInput& in) {
   return rgb ? VideoType(MEDIASUBTYPE_RGB32, width, -height, 32) : VideoType(MEDIASUBTYPE_YUY2, width, -height, 16);
 }
 
-void Frames(Graph& graph, std::size_t pictureBytes, FuzzInput& in, REFERENCE_TIME& time) {
+void Frames(Graph& graph, std::size_t pictureBytes, FuzzInput& in, REFERENCE_TIME& time, WorkBudget& budget) {
   const int count = 1 + in.Take<uint8_t>() % 32;
   uint8_t level = in.Take<uint8_t>();
   const uint8_t step = in.Take<uint8_t>();
   const std::span<const uint8_t> pattern = in.TakeBytes(in.Take<uint8_t>() % 17);
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count && budget.Take(pictureBytes); ++i) {
     TestSample sample(pictureBytes);
     FillFromPattern(sample.bytes, level, pattern);
     sample.sync = true;
@@ -159,6 +160,16 @@ void Finish(IAnalysisControl& control) {
   if (segment != nullptr && segment->frameCount > 0) CheckFinished(*segment);
 }
 
+// The export reaches the sink while it is set, whole, and not once it is unset.
+void ExportResults(IAnalysisControl& control, RecordingSink& sink, bool sinkSet, DWORD cookie) {
+  control.ExportResults();
+  ResultStore* store = nullptr;
+  control.GetResultStore(&store);
+  if (sinkSet) CheckExported(*store, cookie, sink.calls);
+  FUZZ_CHECK(sinkSet || sink.calls.empty());
+  sink.calls.clear();
+}
+
 void CheckOutputFilesEmpty() {
   std::error_code error;
   for (const auto& entry : fs::recursive_directory_iterator(ScratchFolder(), error)) {
@@ -182,7 +193,10 @@ void Drive(Graph& graph, FuzzInput& in) {
   const std::size_t pictureBytes = type.type.lSampleSize;
 
   RecordingSink sink;
+  bool sinkSet = false;
+  DWORD cookie = 0;
   REFERENCE_TIME time = 0;
+  WorkBudget budget(64, 1 << 20);
   while (!in.Empty()) {
     switch (in.Take<uint8_t>() % 16) {
       case 0: {
@@ -210,7 +224,7 @@ void Drive(Graph& graph, FuzzInput& in) {
         break;
       }
       case 4:
-        control.ExportResults();
+        ExportResults(control, sink, sinkSet, cookie);
         break;
       case 5: {
         const auto start = in.Take<int64_t>();
@@ -241,7 +255,9 @@ void Drive(Graph& graph, FuzzInput& in) {
         break;
       }
       case 10:
-        control.SetSink(in.TakeBool() ? &sink : nullptr, in.Take<DWORD>());
+        sinkSet = in.TakeBool();
+        cookie = in.Take<DWORD>();
+        control.SetSink(sinkSet ? &sink : nullptr, cookie);
         break;
       case 11:
         Options(control, in);
@@ -250,12 +266,12 @@ void Drive(Graph& graph, FuzzInput& in) {
         WriteSource(in);
         break;
       default:
-        Frames(graph, pictureBytes, in, time);
+        Frames(graph, pictureBytes, in, time, budget);
     }
   }
   graph.Stop();
   Finish(control);
-  control.ExportResults();
+  ExportResults(control, sink, sinkSet, cookie);
   ResultStore* store = nullptr;
   control.GetResultStore(&store);
   CheckCounts(*store);

@@ -3,8 +3,13 @@
 // parameter blocks, finishing, exporting, resetting). Whenever a segment is finished its
 // shots must cover its frames in order, and every count must match its list.
 //
-// Input: format selector, width and height (int16 each, folded into -640..640), row order;
-// then operations, each an opcode byte and its operands.
+// An input analyses at most 32 frames and about a quarter of a million pixels; sizes are
+// small unless the input asks for a large one.
+//
+// Input: format selector, width and height (int16 each: -640..640 as they are, anything
+// else folded into -64..64), row order; then operations, each an opcode byte and its
+// operands.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,6 +19,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ResultChecks.h"
+#include "fuzz/WorkBudget.h"
 #include "tarnwick/PixelFormat.h"
 #include "tests/support/PictureFill.h"
 #include "tests/support/RecordingSink.h"
@@ -23,7 +29,7 @@ namespace {
 using testsupport::FillFromPattern;
 using testsupport::RecordingSink;
 
-int32_t FoldSize(int16_t raw) { return raw % 641; }
+int32_t FoldSize(int16_t raw) { return raw >= -640 && raw <= 640 ? raw : raw % 65; }
 
 // Writes one frame, in grey and in the raw format.
 void WriteFrame(CAnalysisEngine& engine, uint8_t level, std::span<const uint8_t> pattern) {
@@ -34,12 +40,13 @@ void WriteFrame(CAnalysisEngine& engine, uint8_t level, std::span<const uint8_t>
   if (engine.RawFrameBuffer() != nullptr) FillFromPattern({engine.RawFrameBuffer(), rawBytes}, level, pattern);
 }
 
-void Frames(CAnalysisEngine& engine, FuzzInput& in) {
+void Frames(CAnalysisEngine& engine, FuzzInput& in, WorkBudget& budget) {
   const int count = 1 + in.Take<uint8_t>() % 32;
   uint8_t level = in.Take<uint8_t>();
   const uint8_t step = in.Take<uint8_t>();
   const std::span<const uint8_t> pattern = in.TakeBytes(in.Take<uint8_t>() % 17);
-  for (int i = 0; i < count; ++i) {
+  const std::size_t pixels = static_cast<std::size_t>(std::max(engine.Width(), 0)) * std::max(engine.Height(), 0);
+  for (int i = 0; i < count && budget.Take(pixels); ++i) {
     // Without buffers there is nothing to write into; the engine ignores the frame.
     if (engine.CurrentGrey() != nullptr) WriteFrame(engine, level, pattern);
     engine.AnalyzeFrame();
@@ -72,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(engine.Width() == width && engine.Height() == height);
 
   RecordingSink sink;
+  WorkBudget budget(32, 1 << 18);
   bool finished = false;
   while (!in.Empty()) {
     switch (in.Take<uint8_t>() % 9) {
@@ -84,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       case 1:
       case 2:
       case 3:
-        Frames(engine, in);
+        Frames(engine, in, budget);
         break;
       case 4: {
         engine.Finish();
@@ -95,9 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         break;
       }
-      case 5:
-        engine.Export(in.TakeBool() ? &sink : nullptr, in.Take<uint32_t>());
+      case 5: {
+        const bool toSink = in.TakeBool();
+        const uint32_t cookie = in.Take<uint32_t>();
+        engine.Export(toSink ? &sink : nullptr, cookie);
+        CheckExported(engine.Store(), cookie, sink.calls);
+        sink.calls.clear();
         break;
+      }
       case 6: {
         AnalysisParams params;
         const std::span<const uint8_t> bytes = in.TakeBytes(sizeof params);
@@ -123,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   engine.Finish();
   engine.Export(&sink, 0);
+  CheckExported(engine.Store(), 0, sink.calls);
   CheckCounts(engine.Store());
   return 0;
 }

@@ -3,7 +3,8 @@
 // at connection, then samples of any size, length, content and announced type through the
 // input pin, with the preview on or off, reconnections, restarts, flushes and segments in
 // between. Nothing may be read or written outside a buffer, and the results must stay
-// whole.
+// whole. An input makes at most 32 samples of about 1 MB in all; pictures are small unless
+// the input asks for a large one.
 //
 // Input: a media type, then operations, each an opcode byte and its operands.
 #include <algorithm>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "tarnwick/ResultModel.h"
+#include "filter/VideoTypes.h"
 #include "filter/base/MediaType.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ResultChecks.h"
+#include "fuzz/WorkBudget.h"
 #include "platform/MediaGuids.h"
 #include "platform/VideoFormats.h"
 #include "tests/support/AnalysisGraph.h"
@@ -33,6 +36,8 @@ using testsupport::TestSample;
 
 // Samples larger than this are not made; the filter refuses a picture its sample cannot hold.
 constexpr std::size_t kLargestSample = 8 << 20;
+// 1024 x 1024 pictures, which the filter halves.
+constexpr int64_t kLargestWorkingPicture = 512 * 512;
 
 GUID TakeGuid(FuzzInput& in) { return in.Take<GUID>(); }
 
@@ -53,9 +58,13 @@ GUID Subtype(FuzzInput& in) {
   }
 }
 
-// Small sizes most of the time, so that pictures connect and samples can hold them; any
-// 32-bit value now and then.
-LONG Dimension(FuzzInput& in, bool raw) { return raw ? in.Take<int32_t>() : in.Take<int16_t>() % 1025; }
+// Small sizes most of the time, so that pictures connect and samples can hold them: up to
+// 1024 as they are, anything else folded into -64..64; any 32-bit value now and then.
+LONG Dimension(FuzzInput& in, bool raw) {
+  if (raw) return in.Take<int32_t>();
+  const int16_t size = in.Take<int16_t>();
+  return size >= -1024 && size <= 1024 ? size : size % 65;
+}
 
 // Writes plausible picture fields over a format block whose bitmap header lies at offset.
 void ShapeFormat(FuzzInput& in, std::span<uint8_t> block, std::size_t headerOffset) {
@@ -129,7 +138,19 @@ std::size_t PictureSize(const AM_MEDIA_TYPE& type) {
   return rows > static_cast<int64_t>(kLargestSample) / row ? kLargestSample : static_cast<std::size_t>(row * rows);
 }
 
-void Samples(Graph& graph, FuzzInput& in) {
+// A picture the filter accepts costs the engine's working buffers at connection: one that
+// the engine would work on at more than kLargestWorkingPicture pixels is not connected,
+// which keeps an input to a few milliseconds. Every type the filter refuses is still offered.
+void ConnectInput(Graph& graph, const AM_MEDIA_TYPE& type) {
+  if (CheckVideoType(type) == S_OK) {
+    FrameGeometry geometry;
+    ReadInputGeometry(type, geometry);
+    if (int64_t{geometry.WorkingWidth()} * geometry.WorkingHeight() > kLargestWorkingPicture) return;
+  }
+  graph.ConnectInput(type);
+}
+
+void Samples(Graph& graph, FuzzInput& in, WorkBudget& budget) {
   const int count = 1 + in.Take<uint8_t>() % 8;
   // The first sample may announce a new type; the samples are sized for the type in force.
   AM_MEDIA_TYPE* announced = in.Take<uint8_t>() % 8 == 0 ? TakeMediaType(in) : nullptr;
@@ -156,7 +177,7 @@ void Samples(Graph& graph, FuzzInput& in) {
   const bool pointerFails = in.Take<uint8_t>() == 0xFF;
   REFERENCE_TIME time = in.Take<int32_t>();
 
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count && budget.Take(size); ++i) {
     TestSample sample(size);
     FillFromPattern(sample.bytes, level, pattern);
     sample.actual = static_cast<LONG>(std::max<int64_t>(0, static_cast<int64_t>(size) - shortBy));
@@ -190,9 +211,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   RecordingSink sink;
   control->SetSink(&sink, 1);
   control->BeginSegment(0, 100000000);
+  WorkBudget budget(32, 1 << 20);
 
   AM_MEDIA_TYPE* type = TakeMediaType(in);
-  if (type != nullptr) graph.ConnectInput(*type);
+  if (type != nullptr) ConnectInput(graph, *type);
   DeleteMediaType(type);
   graph.ConnectOutput();
   graph.Run();
@@ -201,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     switch (in.Take<uint8_t>() % 10) {
       case 0:
         if (AM_MEDIA_TYPE* next = TakeMediaType(in)) {
-          graph.ConnectInput(*next);
+          ConnectInput(graph, *next);
           DeleteMediaType(next);
         }
         break;
@@ -214,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       case 3:
       case 4:
       case 5:
-        Samples(graph, in);
+        Samples(graph, in, budget);
         break;
       case 6:
         graph.Stop();
@@ -249,5 +271,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ResultStore* store = nullptr;
   control->GetResultStore(&store);
   CheckCounts(*store);
+  CheckExported(*store, 1, sink.calls);
   return 0;
 }

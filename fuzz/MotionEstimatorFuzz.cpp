@@ -7,9 +7,13 @@
 // more. Every frame-structure vector must keep its block inside the padded frame, and no
 // output entry outside the picture's macroblocks may be written.
 //
+// An input estimates at most nine frame pairs of about a million pixels in all; padded
+// sizes are small unless the input asks for a large one.
+//
 // Input: per configuration (up to three): type, level, structure, yield, padded size in
-// macroblocks, picture size, search range, allocation and skip-test switches, number of
-// runs; per run: a pattern and the displacement between the two frames.
+// macroblocks (a byte below 48 gives up to 48 across or 36 down, any other byte 1..8),
+// picture size, search range, allocation and skip-test switches, number of runs; per run:
+// a pattern and the displacement between the two frames.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -18,7 +22,9 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/WorkBudget.h"
 #include "motion/MotionEstimator.h"
+#include "tests/support/PictureFill.h"
 
 namespace {
 
@@ -27,23 +33,6 @@ constexpr int32_t kUnwritten = 0x5A5A5A5A;
 bool failAllocation = false;
 
 void* CostBuffer(size_t bytes) { return failAllocation ? nullptr : std::calloc(bytes, 1); }
-
-// Fills both frames from a repeating pattern, the reference displaced by (dx, dy) so that
-// the blocks have a true match to find.
-void FillFrames(std::vector<uint8_t>& current, std::vector<uint8_t>& reference, int32_t stride,
-                int32_t rows, std::span<const uint8_t> pattern, int32_t dx, int32_t dy) {
-  const auto value = [&](int32_t x, int32_t y) -> uint8_t {
-    if (pattern.empty()) return static_cast<uint8_t>(x * 7 + y * 13);
-    const uint32_t i = static_cast<uint32_t>(x * 3 + y * 5 + (x ^ y));
-    return static_cast<uint8_t>(pattern[i % pattern.size()] + x + y);
-  };
-  for (int32_t y = 0; y < rows; ++y) {
-    for (int32_t x = 0; x < stride; ++x) {
-      current[static_cast<size_t>(y) * stride + x] = value(x, y);
-      reference[static_cast<size_t>(y) * stride + x] = value(x - dx, y - dy);
-    }
-  }
-}
 
 struct FieldArrays {
   explicit FieldArrays(size_t count)
@@ -75,14 +64,16 @@ void CheckVectors(const CMotionEstimator& estimator, const std::vector<MotionVec
   }
 }
 
+int32_t Macroblocks(uint8_t byte, int32_t most) { return 1 + (byte < 48 ? byte % most : byte % 8); }
+
 void Configure(CMotionEstimator& estimator, FuzzInput& in) {
   MotionSettings s;
   s.cpuType = in.Take<uint8_t>() % 6;
   s.level = in.Take<uint8_t>() % 8;
   s.pictureStructure = in.Take<uint8_t>() % 3;
   s.yield = in.TakeBool();
-  s.paddedWidth = 16 * (1 + in.Take<uint8_t>() % 48);
-  s.paddedHeight = 16 * (1 + in.Take<uint8_t>() % 36);
+  s.paddedWidth = 16 * Macroblocks(in.Take<uint8_t>(), 48);
+  s.paddedHeight = 16 * Macroblocks(in.Take<uint8_t>(), 36);
   s.width = 1 + in.Take<uint16_t>() % s.paddedWidth;
   s.height = 1 + in.Take<uint16_t>() % s.paddedHeight;
   s.rangeMax = in.Take<int8_t>();
@@ -92,7 +83,7 @@ void Configure(CMotionEstimator& estimator, FuzzInput& in) {
   estimator.Init(s);
 }
 
-void Runs(CMotionEstimator& estimator, FuzzInput& in) {
+void Runs(CMotionEstimator& estimator, FuzzInput& in, WorkBudget& budget) {
   const MotionGeometry& g = estimator.Geometry();
   const size_t count = static_cast<size_t>(g.count);
   const size_t frameBytes = static_cast<size_t>(g.stride) * g.paddedHeight;
@@ -107,11 +98,11 @@ void Runs(CMotionEstimator& estimator, FuzzInput& in) {
   FieldArrays field(count);
   for (uint8_t& type : field.type) type = in.Take<uint8_t>() & 3;
 
-  for (int run = 0; run < runs; ++run) {
+  for (int run = 0; run < runs && budget.Take(frameBytes); ++run) {
     const std::span<const uint8_t> pattern = in.TakeBytes(in.Take<uint8_t>() % 33);
     const int32_t dx = in.Take<int8_t>() % 24;
     const int32_t dy = in.Take<int8_t>() % 24;
-    FillFrames(current, reference, g.stride, g.paddedHeight, pattern, dx, dy);
+    testsupport::FillDisplaced(current, reference, g.stride, g.paddedHeight, pattern, dx, dy);
     for (MotionVector& v : vectors) v = {kUnwritten, kUnwritten};
     for (MotionVector& v : field.vectors[0]) v = {kUnwritten, kUnwritten};
 
@@ -146,9 +137,10 @@ void Runs(CMotionEstimator& estimator, FuzzInput& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
   CMotionEstimator estimator(CostBuffer);
+  WorkBudget budget(9, 1 << 20);
   for (int configuration = 0; configuration < 3 && (configuration == 0 || !in.Empty()); ++configuration) {
     Configure(estimator, in);
-    Runs(estimator, in);
+    Runs(estimator, in, budget);
   }
   return 0;
 }

@@ -1,9 +1,15 @@
-// What must hold of the results whatever the input: every count matches its list, and a
-// finished segment's shots cover its frames in order with records in their ranges.
+// What must hold of the results whatever the input: every count matches its list, a
+// finished segment's shots cover its frames in order with records in their ranges, and an
+// export sends every segment whole.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "tarnwick/ResultModel.h"
 #include "fuzz/FuzzCheck.h"
+#include "tests/support/RecordingSink.h"
 
 inline void CheckCounts(const ResultStore& store) {
   FUZZ_CHECK(store.segmentCount == store.segments.size());
@@ -39,4 +45,28 @@ inline void CheckFinished(const AnalysisResult& segment) {
     FUZZ_CHECK(frame.meanLuma >= 0 && frame.meanLuma <= 255);
     FUZZ_CHECK(frame.motionSum >= 0 && frame.motionSum <= 50000);
   }
+}
+
+// What one export sent with this cookie: for every segment in order its eight series, one
+// entry per frame, in the hosts' order of codes, then a mark per shot; or nothing at all
+// when it could not get the memory for its entries.
+inline void CheckExported(const ResultStore& store, uint32_t cookie,
+                          std::span<const testsupport::RecordingSink::Call> calls) {
+  if (calls.empty()) return;
+  static constexpr int32_t kCodes[] = {18, 19, 21, 20, 22, 23, 24, 25};
+  std::size_t next = 0;
+  for (const AnalysisResult& segment : store.segments) {
+    for (const int32_t code : kCodes) {
+      FUZZ_CHECK(next < calls.size());
+      const testsupport::RecordingSink::Call& series = calls[next++];
+      FUZZ_CHECK(!series.isMark && series.code == code && series.cookie == cookie);
+      FUZZ_CHECK(series.times.size() == static_cast<std::size_t>(segment.frames.size()));
+    }
+    for (int32_t shot = 0; shot < segment.shots.size(); ++shot) {
+      FUZZ_CHECK(next < calls.size());
+      const testsupport::RecordingSink::Call& mark = calls[next++];
+      FUZZ_CHECK(mark.isMark && mark.code == 24 && mark.values[0] == 101 && mark.cookie == cookie);
+    }
+  }
+  FUZZ_CHECK(next == calls.size());
 }
