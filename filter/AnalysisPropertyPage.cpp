@@ -16,6 +16,8 @@ CAnalysisPropertyPage::CAnalysisPropertyPage(LPUNKNOWN outer)
 
 HRESULT CAnalysisPropertyPage::OnConnect(IUnknown* object) {
   if (object == nullptr) return E_POINTER;
+  // A frame may give new objects without clearing the old: the control held goes first.
+  if (control_ != nullptr) OnDisconnect();
   if (FAILED(object->QueryInterface(IID_IAnalysisControl2, reinterpret_cast<void**>(&control_)))) {
     control_ = nullptr;
     return E_NOINTERFACE;

@@ -133,4 +133,23 @@ TEST_F(AnalysisPage, ConnectsOnlyToTheFilter) {
   EXPECT_EQ(page_->OnDisconnect(), E_UNEXPECTED);
 }
 
+// A frame may give the page its objects again without clearing them first.
+TEST_F(AnalysisPage, ConnectingAgainLetsGoOfTheFilterItHeld) {
+  IUnknown* filter = static_cast<IBaseFilter*>(graph_.filter);
+  const auto references = [filter] {
+    filter->AddRef();
+    return filter->Release();
+  };
+  const ULONG unconnected = references();
+  Connect();
+  Connect();
+  EXPECT_EQ(references(), unconnected + 1);
+  testsupport::SinkFilter other;
+  other.NonDelegatingAddRef();
+  IUnknown* refused = static_cast<IBaseFilter*>(&other);
+  EXPECT_EQ(page_->SetObjects(1, &refused), E_NOINTERFACE);
+  EXPECT_EQ(references(), unconnected);
+  EXPECT_EQ(page_->OnDisconnect(), E_UNEXPECTED);
+}
+
 }  // namespace
