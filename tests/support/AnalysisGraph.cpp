@@ -42,14 +42,19 @@ HRESULT AnalysisGraph::ConnectInput() {
   return source->pin.Connect(filter->InputPin(), &source->pin.offered.front());
 }
 
-HRESULT AnalysisGraph::ConnectInput(const AM_MEDIA_TYPE& type) {
+HRESULT AnalysisGraph::Offer(const AM_MEDIA_TYPE& type) {
   Stop();
   Disconnect();
   CMediaType offered;
   const HRESULT hr = offered.Set(type);
   if (FAILED(hr)) return hr;
   source->pin.offered = {offered};
-  return ConnectInput();
+  return S_OK;
+}
+
+HRESULT AnalysisGraph::ConnectInput(const AM_MEDIA_TYPE& type) {
+  const HRESULT hr = Offer(type);
+  return FAILED(hr) ? hr : ConnectInput();
 }
 
 HRESULT AnalysisGraph::ConnectOutput() {

@@ -28,7 +28,9 @@ class AnalysisGraph {
   bool Created() const { return filter != nullptr; }
   // Connects the input with the type the source offers.
   HRESULT ConnectInput();
-  // Stops the filters and connects the input anew, the source offering this type alone.
+  // Stops the filters, takes the input apart and has the source offer this type alone.
+  HRESULT Offer(const AM_MEDIA_TYPE& type);
+  // Offer, then ConnectInput().
   HRESULT ConnectInput(const AM_MEDIA_TYPE& type);
   HRESULT ConnectOutput();
   HRESULT Run();

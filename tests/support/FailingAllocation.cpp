@@ -18,6 +18,7 @@ struct Countdown {
   bool armed = false;
   std::size_t left = 0;
   bool failed = false;
+  int paused = 0;
 };
 thread_local Countdown countdown;
 
@@ -25,7 +26,7 @@ bool Refused(std::size_t size, bool nothrowArray) noexcept {
   std::size_t refused = size;
   if (nothrowArray && size != 0 && refusedBytes.compare_exchange_strong(refused, 0)) return true;
   Countdown& c = countdown;
-  if (!c.armed) return false;
+  if (!c.armed || c.paused > 0) return false;
   if (c.left == 0) {
     c.failed = true;
     return true;
@@ -66,11 +67,15 @@ void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
 
 void RefuseNextAllocation(std::size_t bytes) noexcept { refusedBytes = bytes; }
 
-void FailAllocationsAfter(std::size_t count) noexcept { countdown = {true, count, false}; }
+void FailAllocationsAfter(std::size_t count) noexcept { countdown = {true, count, false, 0}; }
 
 void AllowAllocations() noexcept { countdown.armed = false; }
 
 bool AllocationFailed() noexcept { return countdown.failed; }
+
+void PauseAllocationFailures() noexcept { ++countdown.paused; }
+
+void ResumeAllocationFailures() noexcept { --countdown.paused; }
 
 }  // namespace testsupport
 
@@ -109,3 +114,24 @@ void operator delete(void* block, std::size_t, std::align_val_t) noexcept { Free
 void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { FreeAligned(block); }
 void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { FreeAligned(block); }
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { FreeAligned(block); }
+
+#ifndef _WIN32
+// The C allocations of the program's own code and its task memory (CoTaskMemAlloc and
+// CoTaskMemRealloc, by their C++ names) come through these, by the linker's --wrap, and
+// fail the same way.
+extern "C" {
+void* __real_calloc(std::size_t count, std::size_t size) __attribute__((weak));
+void* __real__Z14CoTaskMemAllocm(std::size_t size) __attribute__((weak));
+void* __real__Z16CoTaskMemReallocPvm(void* block, std::size_t size) __attribute__((weak));
+
+void* __wrap_calloc(std::size_t count, std::size_t size) {
+  return testsupport::Refused(size, false) ? nullptr : __real_calloc(count, size);
+}
+void* __wrap__Z14CoTaskMemAllocm(std::size_t size) {
+  return testsupport::Refused(size, false) ? nullptr : __real__Z14CoTaskMemAllocm(size);
+}
+void* __wrap__Z16CoTaskMemReallocPvm(void* block, std::size_t size) {
+  return testsupport::Refused(size, false) ? nullptr : __real__Z16CoTaskMemReallocPvm(block, size);
+}
+}
+#endif

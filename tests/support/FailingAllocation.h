@@ -1,7 +1,7 @@
 // Allocations that a test or a fuzz target makes fail, to show what the system does without
-// the memory. A program that calls one of these functions has every form of the global
-// operator new and delete replaced (the replacements live beside them), over malloc; a
-// program that calls none keeps the usual ones.
+// the memory. A program linked with tarnwick_failing_allocation has every form of the
+// global operator new and delete replaced, over malloc, and its own calloc and task memory
+// (CoTaskMemAlloc, CoTaskMemRealloc) passed through the same test.
 #pragma once
 
 #include <cstddef>
@@ -20,5 +20,9 @@ void AllowAllocations() noexcept;
 
 // Whether an allocation of the calling thread failed since FailAllocationsAfter.
 bool AllocationFailed() noexcept;
+
+// Between these the calling thread's allocations neither count nor fail; pauses nest.
+void PauseAllocationFailures() noexcept;
+void ResumeAllocationFailures() noexcept;
 
 }  // namespace testsupport

@@ -1,12 +1,29 @@
 #include "tests/support/TestFilters.h"
 
 #include <cstring>
+#include <new>
 
 #include "filter/VideoTypes.h"
 #include "platform/System.h"
 #include "tests/support/VideoType.h"
 
 namespace testsupport {
+
+namespace {
+
+// What the sink keeps of what reaches it. A sink without the memory for it says so, as a
+// filter would, rather than throw into the filter that delivered it; the stream goes on.
+template <class Keep>
+HRESULT Kept(Keep keep) {
+  try {
+    keep();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+}  // namespace
 
 PushPin::PushPin(PushSource* filter, CCritSec* lock) : CBaseOutputPin("push pin", filter, lock, nullptr, WIDE("Out")) {}
 
@@ -204,16 +221,17 @@ STDMETHODIMP SinkPin::Receive(IMediaSample* sample) {
   // a buffer shorter than its size shows under AddressSanitizer.
   const LONG length = sample->GetActualDataLength();
   if (length < 0 || length > sample->GetSize()) return E_FAIL;
-  got.data.assign(data, data + length);
-  sink->samples.push_back(std::move(got));
-  return S_OK;
+  return Kept([&] {
+    got.data.assign(data, data + length);
+    sink->samples.push_back(std::move(got));
+  });
 }
 
 STDMETHODIMP SinkPin::EndOfStream() {
   const CAutoLock hold(&sink->receiveLock);
   const HRESULT hr = CheckStreaming();
   if (hr != S_OK) return hr;
-  sink->events.push_back("eos");
+  Kept([&] { sink->events.push_back("eos"); });
   sink->NotifyEvent(EC_COMPLETE, S_OK, 0);
   if (sink->onEndOfStream) sink->onEndOfStream();
   return S_OK;
@@ -221,19 +239,19 @@ STDMETHODIMP SinkPin::EndOfStream() {
 
 STDMETHODIMP SinkPin::BeginFlush() {
   const CAutoLock hold(&sink->receiveLock);
-  sink->events.push_back("begin flush");
+  Kept([&] { sink->events.push_back("begin flush"); });
   return CBaseInputPin::BeginFlush();
 }
 
 STDMETHODIMP SinkPin::EndFlush() {
   const CAutoLock hold(&sink->receiveLock);
-  sink->events.push_back("end flush");
+  Kept([&] { sink->events.push_back("end flush"); });
   return CBaseInputPin::EndFlush();
 }
 
 STDMETHODIMP SinkPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
   const CAutoLock hold(&sink->receiveLock);
-  sink->events.push_back("segment " + std::to_string(start) + " " + std::to_string(stop));
+  Kept([&] { sink->events.push_back("segment " + std::to_string(start) + " " + std::to_string(stop)); });
   return CBaseInputPin::NewSegment(start, stop, rate);
 }
 
