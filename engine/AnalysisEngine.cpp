@@ -103,6 +103,9 @@ void CAnalysisEngine::AnalyzeFrame() noexcept {
   // shot from frame 0 over the closed ones.
   if (e.segment == nullptr || e.segmentFinished || !e.prepared) return;
   AnalysisResult& segment = *e.segment;
+  // A frame that could not be recorded must leave no trace in the shots or the face stage:
+  // without room for its record it is not analysed at all.
+  if (!segment.frames.Reserve(segment.frameCount + 1)) return;
 
   FrameRecord r;
   const int32_t k = segment.frameCount;
@@ -130,7 +133,7 @@ void CAnalysisEngine::AnalyzeFrame() noexcept {
   const bool cut = e.shots.CutTest(e.cutDetector, measured.Current(), measured.Previous());
   if (e.shots.Step(segment, r, cut)) e.motion.Measure(r, grey, e.grey.Previous());
   r.isUnstable = e.shots.LastUnstable() ? 1 : 0;
-  if (segment.AddFrame(r) == nullptr) e.faces.RecordDropped(k);
+  segment.AddFrame(r);
   e.SwapBuffers();
 }
 

@@ -106,10 +106,6 @@ void FaceStage::Apply(int32_t found, FrameRecord* r, int32_t hold) noexcept {
   holdCount_ = hold;
 }
 
-void FaceStage::RecordDropped(int32_t frame) noexcept {
-  if (searchPending_ && pending_.frame == frame) pending_.frame = -1;
-}
-
 void FaceStage::Complete() noexcept {
   if (!searchPending_) return;
   searchPending_ = false;

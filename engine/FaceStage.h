@@ -45,10 +45,6 @@ class FaceStage {
   void Sample(FrameRecord& r, const AnalysisResult& segment, const FaceFrame& frame,
               const AnalysisParams& params) noexcept;
 
-  // The record of the segment's frame index could not be kept; a later frame takes the
-  // index, but not its face result.
-  void RecordDropped(int32_t frame) noexcept;
-
   // Applies a search still running on the thread to its record and to the hold.
   void Complete() noexcept;
 

@@ -89,7 +89,7 @@ void RunEngineScript(FuzzInput& in, const ScriptMode& mode) {
         engine.Finish();
         const AnalysisResult* segment = engine.CurrentSegment();
         if (segment != nullptr && !finished && segment->frameCount > 0) {
-          CheckFinished(*segment);
+          CheckFinished(*segment, all);
           finished = true;
         }
         break;

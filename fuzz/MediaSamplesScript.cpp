@@ -202,11 +202,11 @@ void Samples(Graph& graph, FuzzInput& in, WorkBudget& budget, const ScriptMode& 
 
 // Frames that arrive after a segment is finished are ignored, so once finished a segment
 // with frames stays whole.
-void Finish(IAnalysisControl& control) {
+void Finish(IAnalysisControl& control, const ScriptMode& mode) {
   control.Finish();
   AnalysisResult* segment = nullptr;
   control.GetResult(&segment);
-  if (segment != nullptr && segment->frameCount > 0) CheckFinished(*segment);
+  if (segment != nullptr && segment->frameCount > 0) CheckFinished(*segment, mode.allChecks);
 }
 
 // With allocations failing, making the filter itself may fail, and must say so.
@@ -286,7 +286,7 @@ void RunMediaSamplesScript(FuzzInput& in, const ScriptMode& mode) {
             graph.filter->InputPin()->NewSegment(0, in.Take<int32_t>(), 1.0);
             break;
           default:
-            Finish(*control);
+            Finish(*control, mode);
         }
         break;
       case 9:
@@ -297,7 +297,7 @@ void RunMediaSamplesScript(FuzzInput& in, const ScriptMode& mode) {
   }
 
   graph.Stop();
-  Finish(*control);
+  Finish(*control, mode);
   control->ExportResults();
   ResultStore* store = nullptr;
   control->GetResultStore(&store);

@@ -23,11 +23,13 @@ inline void CheckCounts(const ResultStore& store) {
   }
 }
 
-inline void CheckFinished(const AnalysisResult& segment) {
+// A segment finished without all the memory it needed may lack shots at its gaps; what it
+// has still lies within its frames, in order.
+inline void CheckFinished(const AnalysisResult& segment, bool whole = true) {
   int32_t next = 0;
   for (const ShotRecord& shot : segment.shots) {
-    FUZZ_CHECK(shot.firstFrame == next);
-    FUZZ_CHECK(shot.lastFrame >= shot.firstFrame);
+    FUZZ_CHECK(whole ? shot.firstFrame == next : shot.firstFrame >= next);
+    FUZZ_CHECK(shot.lastFrame >= shot.firstFrame && shot.lastFrame < segment.frameCount);
     FUZZ_CHECK(shot.frameCount == shot.lastFrame - shot.firstFrame + 1);
     for (const int32_t flash : shot.flashes) FUZZ_CHECK(flash >= 0 && flash < shot.frameCount);
     int32_t previous = -1;
@@ -38,7 +40,7 @@ inline void CheckFinished(const AnalysisResult& segment) {
     }
     next = shot.lastFrame + 1;
   }
-  FUZZ_CHECK(next == segment.frameCount);
+  FUZZ_CHECK(whole ? next == segment.frameCount : next <= segment.frameCount);
   for (const FrameRecord& frame : segment.frames) {
     FUZZ_CHECK(frame.isCut <= 1 && frame.isUnstable <= 1);
     FUZZ_CHECK(frame.motionClass >= 0 && frame.motionClass <= 2);

@@ -69,6 +69,15 @@ class RecordList {
     return slot;
   }
 
+  // Makes room for count elements in all; false, changing nothing, when no storage could be
+  // had.
+  bool Reserve(int32_t count) noexcept {
+    while (storageEnd_ - first_ < count) {
+      if (!Grow()) return false;
+    }
+    return true;
+  }
+
   // Removes the elements [from, to); later elements keep their order.
   void Erase(int32_t from, int32_t to) noexcept {
     if (from >= to) return;

@@ -113,6 +113,22 @@ TEST(EngineFrames, IgnoredWithoutSegmentOrBuffers) {
   EXPECT_EQ(engine->CurrentSegment()->frameCount, 2);
 }
 
+// A frame whose record cannot be kept is not analysed: the cut it would have made opens no
+// shot past the last recorded frame.
+TEST(EngineFrames, AFrameThatCannotBeRecordedLeavesNoShot) {
+  const auto engine = CAnalysisEngine::Create();
+  ASSERT_TRUE(Prepare(*engine, 16, 12));
+  engine->BeginSegment(0, 0);
+  Feed(*engine, 50, 4);  // as many as the frame list's first storage holds
+  testsupport::FailAllocationsAfter(0);
+  Feed(*engine, 200);  // a cut
+  testsupport::AllowAllocations();
+  engine->Finish();
+  const AnalysisResult& segment = *engine->CurrentSegment();
+  EXPECT_EQ(segment.frameCount, 4);
+  EXPECT_EQ(Shots(segment), (Bounds{{0, 3, false}}));
+}
+
 TEST(EngineFrames, FaceIntervalBelowOneSamplesNothing) {
   for (int32_t interval : {0, -1, -15}) {
     SCOPED_TRACE(interval);

@@ -2,10 +2,16 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 #ifdef _WIN32
 #include <malloc.h>
+#else
+#include <signal.h>
+
+// AddressSanitizer calls this with every report it makes, before the process ends.
+extern "C" void __asan_set_error_report_callback(void (*callback)(const char*)) __attribute__((weak));
 #endif
 
 namespace testsupport {
@@ -22,11 +28,53 @@ struct Countdown {
 };
 thread_local Countdown countdown;
 
+// Once the process is ending on a fault, nothing fails any more: whatever reports the fault
+// (the fuzzer writing the input that caused it, above all) gets its memory.
+std::atomic<bool> ending{false};
+
+#ifndef _WIN32
+struct sigaction previousHandlers[NSIG];
+constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+
+void Ending(int signal, siginfo_t* info, void* context) {
+  ending = true;
+  const struct sigaction& previous = previousHandlers[signal];
+  if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
+    previous.sa_sigaction(signal, info, context);
+  } else if (previous.sa_handler != SIG_IGN && previous.sa_handler != SIG_DFL) {
+    previous.sa_handler(signal);
+  } else {
+    sigaction(signal, &previous, nullptr);
+    raise(signal);
+  }
+}
+
+void ReportStarting(const char*) { ending = true; }
+
+// Ahead of whatever handles the fatal signals and reports now (the fuzzer's own handlers
+// are in place before its first input). Only the Linux fuzz targets need it.
+void WatchForTheEnd() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const int signal : kFatalSignals) {
+      struct sigaction watch {};
+      watch.sa_sigaction = Ending;
+      watch.sa_flags = SA_SIGINFO | SA_NODEFER;
+      sigemptyset(&watch.sa_mask);
+      sigaction(signal, &watch, &previousHandlers[signal]);
+    }
+    if (__asan_set_error_report_callback != nullptr) __asan_set_error_report_callback(ReportStarting);
+  });
+}
+#else
+void WatchForTheEnd() {}
+#endif
+
 bool Refused(std::size_t size, bool nothrowArray) noexcept {
   std::size_t refused = size;
   if (nothrowArray && size != 0 && refusedBytes.compare_exchange_strong(refused, 0)) return true;
   Countdown& c = countdown;
-  if (!c.armed || c.paused > 0) return false;
+  if (!c.armed || c.paused > 0 || ending) return false;
   if (c.left == 0) {
     c.failed = true;
     return true;
@@ -67,7 +115,10 @@ void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
 
 void RefuseNextAllocation(std::size_t bytes) noexcept { refusedBytes = bytes; }
 
-void FailAllocationsAfter(std::size_t count) noexcept { countdown = {true, count, false, 0}; }
+void FailAllocationsAfter(std::size_t count) noexcept {
+  WatchForTheEnd();
+  countdown = {true, count, false, 0};
+}
 
 void AllowAllocations() noexcept { countdown.armed = false; }
 
