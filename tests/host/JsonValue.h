@@ -9,33 +9,47 @@
 #include <string_view>
 #include <vector>
 
+struct JsonMember;
+
 struct JsonValue {
   enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
   bool boolean = false;
   double number = 0.0;
   std::string text;
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;  // in document order
+  std::vector<JsonMember> members;  // in document order
 
-  bool Has(std::string_view key) const { return Find(key) != nullptr; }
-  const JsonValue* Find(std::string_view key) const {
-    for (const auto& [k, v] : members) {
-      if (k == key) return &v;
-    }
-    return nullptr;
-  }
-  const JsonValue& operator[](std::string_view key) const {
-    static const JsonValue missing;
-    const JsonValue* v = Find(key);
-    return v != nullptr ? *v : missing;
-  }
-  const JsonValue& operator[](std::size_t i) const { return items.at(i); }
-  std::vector<std::string> Keys() const {
-    std::vector<std::string> keys;
-    for (const auto& member : members) keys.push_back(member.first);
-    return keys;
-  }
+  bool Has(std::string_view key) const;
+  const JsonValue* Find(std::string_view key) const;
+  const JsonValue& operator[](std::string_view key) const;
+  const JsonValue& operator[](std::size_t i) const;
+  std::vector<std::string> Keys() const;
 };
+
+// A member of an object, after the value it holds so that both are complete where used.
+struct JsonMember {
+  std::string first;  // the key
+  JsonValue second;
+};
+
+inline bool JsonValue::Has(std::string_view key) const { return Find(key) != nullptr; }
+inline const JsonValue* JsonValue::Find(std::string_view key) const {
+  for (const auto& [k, v] : members) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
+inline const JsonValue& JsonValue::operator[](std::string_view key) const {
+  static const JsonValue missing;
+  const JsonValue* v = Find(key);
+  return v != nullptr ? *v : missing;
+}
+inline const JsonValue& JsonValue::operator[](std::size_t i) const { return items.at(i); }
+inline std::vector<std::string> JsonValue::Keys() const {
+  std::vector<std::string> keys;
+  for (const auto& member : members) keys.push_back(member.first);
+  return keys;
+}
 
 class JsonReader {
  public:
@@ -120,7 +134,7 @@ class JsonReader {
         if (!Literal(":")) return false;
         JsonValue member;
         if (!Value(member)) return false;
-        v.members.emplace_back(std::move(key), std::move(member));
+        v.members.push_back({std::move(key), std::move(member)});
         Space();
       } while (Literal(","));
       return Literal("}");
