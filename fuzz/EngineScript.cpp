@@ -7,7 +7,7 @@
 #include <span>
 
 #include "engine/AnalysisEngine.h"
-#include "engine/PixelFormat.h"
+#include "tarnwick/PixelFormat.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/ResultChecks.h"
 #include "fuzz/WorkBudget.h"

@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/PixelFormat.h"
+#include "tarnwick/PixelFormat.h"
 #include "filter/base/FilterGraph.h"
 #include "fuzz/FuzzCheck.h"
 #include "host/FfmpegLog.h"

@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/ClassIds.h"
+#include "tarnwick/ClassIds.h"
 #include "filter/base/Registration.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
