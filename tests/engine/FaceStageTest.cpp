@@ -15,12 +15,15 @@
 
 namespace {
 
-// Frames of 512 x 512 showing a portrait with one frontal face (astronaut.png, a sample
-// photograph of an image-processing library: Debian python3-skimage), or black.
-constexpr int32_t kSize = 512;
+// Frames of 256 x 256 showing a portrait with one frontal face (astronaut.png, a sample
+// photograph of an image-processing library: Debian python3-skimage, at half its size), or
+// black. Small enough that the searches stay quick under the sanitizers too.
+constexpr int32_t kSize = 256;
 
 cv::Mat Portrait() {
-  return cv::imread(std::string(SAMPLE_PHOTOS) + "/astronaut.png", cv::IMREAD_COLOR);
+  cv::Mat photo = cv::imread(std::string(SAMPLE_PHOTOS) + "/astronaut.png", cv::IMREAD_COLOR);
+  cv::resize(photo, photo, cv::Size(kSize, kSize), 0, 0, cv::INTER_AREA);
+  return photo;
 }
 
 std::vector<uint8_t> Rgb32(const cv::Mat& picture, bool lastRowFirst) {
