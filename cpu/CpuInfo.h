@@ -18,11 +18,11 @@ struct CpuInfo {
 inline bool IsIntel(const CpuInfo& info) { return std::memcmp(info.vendor, "GenuineIntel", 12) == 0; }
 
 enum HyperThreadingStatus : int {
-  HtNotCapable = 0,
-  HtEnabled = 1,
-  HtDisabled = 2,
-  HtSupportedNotEnabled = 3,
-  HtCannotDetect = 4,
+  kHtNotCapable = 0,
+  kHtEnabled = 1,
+  kHtDisabled = 2,
+  kHtSupportedNotEnabled = 3,
+  kHtCannotDetect = 4,
 };
 
 // Reads the features into info. Returns 0, or -1 when the processor has no CPUID

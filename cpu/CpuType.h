@@ -6,22 +6,22 @@
 #include "cpu/CpuFeatures.h"
 
 enum CpuType : int {
-  CpuTypePlain = 0,
-  CpuTypeMmx = 1,
-  CpuTypeSse = 2,
-  CpuType3DNow = 3,
-  CpuType3DNowExt = 4,
-  CpuTypeSse2 = 5,
+  kCpuTypePlain = 0,
+  kCpuTypeMmx = 1,
+  kCpuTypeSse = 2,
+  kCpuType3DNow = 3,
+  kCpuType3DNowExt = 4,
+  kCpuTypeSse2 = 5,
 };
 
 // The features the kernel set of a type is built for; an unknown type stands for none.
 constexpr uint32_t CpuTypeFeatures(int32_t type) {
   switch (type) {
-    case CpuTypeMmx: return SIMD_MMX;
-    case CpuTypeSse: return SIMD_MMX | SIMD_SSE;
-    case CpuType3DNow: return SIMD_MMX | SIMD_3DNOW;
-    case CpuType3DNowExt: return SIMD_MMX | SIMD_3DNOWEXT;
-    case CpuTypeSse2: return SIMD_MMX | SIMD_SSE | SIMD_SSE2;
+    case kCpuTypeMmx: return SIMD_MMX;
+    case kCpuTypeSse: return SIMD_MMX | SIMD_SSE;
+    case kCpuType3DNow: return SIMD_MMX | SIMD_3DNOW;
+    case kCpuType3DNowExt: return SIMD_MMX | SIMD_3DNOWEXT;
+    case kCpuTypeSse2: return SIMD_MMX | SIMD_SSE | SIMD_SSE2;
     default: return 0;
   }
 }

@@ -28,12 +28,12 @@ void DetectHyperThreading(CpuAccess& cpu, CpuInfo& info) {
   info.physicalCount = processors;
   if (!SupportsHyperThreading(cpu, info)) {
     info.logicalPerPackage = 1;
-    info.htStatus = HtNotCapable;
+    info.htStatus = kHtNotCapable;
     return;
   }
   info.logicalPerPackage = static_cast<int>(RegisterBits(Leaf1Ebx(cpu), 16, 8));
   if (info.logicalPerPackage == 0) {
-    info.htStatus = HtNotCapable;
+    info.htStatus = kHtNotCapable;
     return;
   }
 
@@ -45,7 +45,7 @@ void DetectHyperThreading(CpuAccess& cpu, CpuInfo& info) {
   if (!cpu.GetAffinityMasks(processMask, systemMask) || processMask != systemMask) {
     // Processors outside the process's reach cannot be visited.
     info.physicalCount = -1;
-    info.htStatus = HtCannotDetect;
+    info.htStatus = kHtCannotDetect;
     return;
   }
 
@@ -60,11 +60,11 @@ void DetectHyperThreading(CpuAccess& cpu, CpuInfo& info) {
   cpu.SetProcessAffinity(processMask);
 
   if (info.logicalPerPackage == 1) {
-    info.htStatus = HtDisabled;
+    info.htStatus = kHtDisabled;
   } else if (!logicalFound) {
-    info.htStatus = HtSupportedNotEnabled;
+    info.htStatus = kHtSupportedNotEnabled;
   } else {
     info.physicalCount = processors / info.logicalPerPackage;
-    info.htStatus = HtEnabled;
+    info.htStatus = kHtEnabled;
   }
 }

@@ -32,7 +32,7 @@ const CpuInfo& ProcessorInfo() {
   return info;
 }
 
-bool IsHyperThreadingActive() { return ProcessorInfo().htStatus == HtEnabled; }
+bool IsHyperThreadingActive() { return ProcessorInfo().htStatus == kHtEnabled; }
 
 uint32_t CpuFeatures() {
   std::call_once(featuresFixed, [] { processFeatures = IdentifiedFeatures().features; });

@@ -21,7 +21,7 @@ constexpr PatternEntry kSmallDiamond[4] = {{0, 1, 3}, {1, 0, 0}, {0, -1, 1}, {-1
 constexpr PatternEntry kLargeDiamond[8] = {{0, 2, 6},  {1, 1, 0},   {2, 0, 0},  {1, -1, 2},
                                            {0, -2, 2}, {-1, -1, 4}, {-2, 0, 4}, {-1, 1, 6}};
 
-enum class Pattern { Small, Large, Predictors };
+enum class Pattern { kSmall, kLarge, kPredictors };
 
 bool IsZero(const MotionVector& v) { return v.dx == 0 && v.dy == 0; }
 
@@ -98,27 +98,27 @@ MotionVector CMotionEstimator::Search(const KernelContext& kernel, MotionKernelF
       hasTopRight ? outputs_.vectors[mb + setup_.topRight] : MotionVector{0, 0}};
   const int32_t reach =
       std::max({Length1(predictors[0]), Length1(predictors[1]), Length1(predictors[2])});
-  Pattern pattern = reach <= 1 ? Pattern::Small : reach == 2 ? Pattern::Large : Pattern::Predictors;
-  if (pattern == Pattern::Predictors) limit = setup_.thresholdLow;
+  Pattern pattern = reach <= 1 ? Pattern::kSmall : reach == 2 ? Pattern::kLarge : Pattern::kPredictors;
+  if (pattern == Pattern::kPredictors) limit = setup_.thresholdLow;
 
   int32_t centreX = x;
   int32_t centreY = blockY;
   int32_t start = 0;
-  int32_t count = pattern == Pattern::Small ? 4 : pattern == Pattern::Large ? 8 : 3;
+  int32_t count = pattern == Pattern::kSmall ? 4 : pattern == Pattern::kLarge ? 8 : 3;
   bool closing = false;  // the last small diamond after a large diamond stood still
   for (;;) {
-    const int32_t size = pattern == Pattern::Small ? 4 : pattern == Pattern::Large ? 8 : 3;
+    const int32_t size = pattern == Pattern::kSmall ? 4 : pattern == Pattern::kLarge ? 8 : 3;
     int32_t winner = -1;
     for (int32_t i = 0; i < count; ++i) {
       const int32_t entry = (start + i) % size;
       int32_t candX;
       int32_t candY;
-      if (pattern == Pattern::Predictors) {
+      if (pattern == Pattern::kPredictors) {
         candX = x + predictors[entry].dx;
         candY = blockY + predictors[entry].dy;
       } else {
         const PatternEntry& step =
-            pattern == Pattern::Small ? kSmallDiamond[entry] : kLargeDiamond[entry];
+            pattern == Pattern::kSmall ? kSmallDiamond[entry] : kLargeDiamond[entry];
         candX = centreX + step.dx;
         candY = centreY + step.dy;
       }
@@ -135,22 +135,22 @@ MotionVector CMotionEstimator::Search(const KernelContext& kernel, MotionKernelF
     }
     const bool moved = bestX != centreX || bestY != centreY;
     if (closing) return finish();
-    if (pattern == Pattern::Predictors) {
-      pattern = Pattern::Small;
+    if (pattern == Pattern::kPredictors) {
+      pattern = Pattern::kSmall;
       start = 0;
       count = 4;
     } else if (!moved) {
-      if (pattern == Pattern::Small) return finish();
-      pattern = Pattern::Small;
+      if (pattern == Pattern::kSmall) return finish();
+      pattern = Pattern::kSmall;
       start = 0;
       count = 4;
       closing = true;
     } else {
       const PatternEntry& won =
-          pattern == Pattern::Small ? kSmallDiamond[winner] : kLargeDiamond[winner];
+          pattern == Pattern::kSmall ? kSmallDiamond[winner] : kLargeDiamond[winner];
       const bool axisStep = won.dx == 0 || won.dy == 0;
       start = won.next;
-      count = pattern == Pattern::Large && axisStep ? 5 : 3;
+      count = pattern == Pattern::kLarge && axisStep ? 5 : 3;
     }
     centreX = bestX;
     centreY = bestY;

@@ -11,8 +11,8 @@
 
 namespace {
 
-enum class CandidatePrefetch { Off, On };
-enum class MmxStateOnReturn { LeftSet, Cleared };
+enum class CandidatePrefetch { kOff, kOn };
+enum class MmxStateOnReturn { kLeftSet, kCleared };
 
 template <CandidatePrefetch kPrefetch, MmxStateOnReturn kState>
 struct ByteSadOps {
@@ -28,11 +28,11 @@ struct ByteSadOps {
     return _mm_movemask_pi8(_mm_cmpgt_pi32(acc, _mm_cvtsi32_si64(limit))) != 0;
   }
   static void Prefetch(const uint8_t* cand) {
-    if constexpr (kPrefetch == CandidatePrefetch::On)
+    if constexpr (kPrefetch == CandidatePrefetch::kOn)
       _mm_prefetch(reinterpret_cast<const char*>(cand), _MM_HINT_T0);
   }
   static void Leave() {
-    if constexpr (kState == MmxStateOnReturn::Cleared) _mm_empty();
+    if constexpr (kState == MmxStateOnReturn::kCleared) _mm_empty();
   }
 };
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Ops = ByteSadOps<CandidatePrefetch::Off, MmxStateOnReturn::Cleared>;
+using Ops = ByteSadOps<CandidatePrefetch::kOff, MmxStateOnReturn::kCleared>;
 
 }  // namespace
 

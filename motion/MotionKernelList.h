@@ -9,10 +9,10 @@
 
 // What a version does to the MMX state: leaves it alone (it uses no MMX register), clears
 // it before it returns, or leaves it set for the caller of Run to clear once.
-enum class MmxState { Untouched, Cleared, LeftSet };
+enum class MmxState { kUntouched, kCleared, kLeftSet };
 
 // The frame-kernel table, or the field-kernel table of the field-adaptive structure.
-enum class KernelTable { Frame, Field };
+enum class KernelTable { kFrame, kField };
 
 inline constexpr uint32_t kMotionMmx = SIMD_MMX;
 inline constexpr uint32_t kMotionExt3DNow = SIMD_MMX | SIMD_3DNOWEXT;
@@ -30,29 +30,29 @@ inline constexpr uint32_t kMotionSse2 = SIMD_MMX | SIMD_SSE | SIMD_SSE2;
 // SSE: the byte-SAD instruction on each 8-byte half of a row, candidate rows prefetched.
 // SSE2: the SSE SadPde32 in 128-bit registers.
 #define TARNWICK_MOTION_KERNELS(VERSION)                                  \
-  VERSION(SadFullPlain, Frame, 0, 0, Untouched)                           \
-  VERSION(SadQuarterPlain, Frame, 1, 0, Untouched)                        \
-  VERSION(SadPde256Plain, Frame, 2, 0, Untouched)                         \
-  VERSION(SadPde64Plain, Frame, 3, 0, Untouched)                          \
-  VERSION(SadPde32Plain, Frame, 4, 0, Untouched)                          \
-  VERSION(FieldSadFullPlain, Field, 0, 0, Untouched)                      \
-  VERSION(FieldSadQuarterPlain, Field, 1, 0, Untouched)                   \
-  VERSION(FieldSadPde128Plain, Field, 2, 0, Untouched)                    \
-  VERSION(FieldSadPde32Plain, Field, 3, 0, Untouched)                     \
-  VERSION(FieldSadPde16Plain, Field, 4, 0, Untouched)                     \
-  VERSION(SadFullMmx, Frame, 0, kMotionMmx, Cleared)                      \
-  VERSION(SadPde256Mmx, Frame, 2, kMotionMmx, Cleared)                    \
-  VERSION(SadPde64Mmx, Frame, 3, kMotionMmx, Cleared)                     \
-  VERSION(SadPde32Mmx, Frame, 4, kMotionMmx, Cleared)                     \
-  VERSION(FieldSadFullMmx, Field, 0, kMotionMmx, Cleared)                 \
-  VERSION(SadFullExt3DNow, Frame, 0, kMotionExt3DNow, Cleared)            \
-  VERSION(SadPde256Ext3DNow, Frame, 2, kMotionExt3DNow, Cleared)          \
-  VERSION(SadPde64Ext3DNow, Frame, 3, kMotionExt3DNow, Cleared)           \
-  VERSION(SadPde32Ext3DNow, Frame, 4, kMotionExt3DNow, Cleared)           \
-  VERSION(FieldSadFullExt3DNow, Field, 0, kMotionExt3DNow, Cleared)       \
-  VERSION(SadFullSse, Frame, 0, kMotionSse, LeftSet)                      \
-  VERSION(SadPde256Sse, Frame, 2, kMotionSse, LeftSet)                    \
-  VERSION(SadPde64Sse, Frame, 3, kMotionSse, LeftSet)                     \
-  VERSION(SadPde32Sse, Frame, 4, kMotionSse, LeftSet)                     \
-  VERSION(FieldSadFullSse, Field, 0, kMotionSse, LeftSet)                 \
-  VERSION(SadPde32Sse2, Frame, 4, kMotionSse2, Untouched)
+  VERSION(SadFullPlain, kFrame, 0, 0, kUntouched)                         \
+  VERSION(SadQuarterPlain, kFrame, 1, 0, kUntouched)                      \
+  VERSION(SadPde256Plain, kFrame, 2, 0, kUntouched)                       \
+  VERSION(SadPde64Plain, kFrame, 3, 0, kUntouched)                        \
+  VERSION(SadPde32Plain, kFrame, 4, 0, kUntouched)                        \
+  VERSION(FieldSadFullPlain, kField, 0, 0, kUntouched)                    \
+  VERSION(FieldSadQuarterPlain, kField, 1, 0, kUntouched)                 \
+  VERSION(FieldSadPde128Plain, kField, 2, 0, kUntouched)                  \
+  VERSION(FieldSadPde32Plain, kField, 3, 0, kUntouched)                   \
+  VERSION(FieldSadPde16Plain, kField, 4, 0, kUntouched)                   \
+  VERSION(SadFullMmx, kFrame, 0, kMotionMmx, kCleared)                    \
+  VERSION(SadPde256Mmx, kFrame, 2, kMotionMmx, kCleared)                  \
+  VERSION(SadPde64Mmx, kFrame, 3, kMotionMmx, kCleared)                   \
+  VERSION(SadPde32Mmx, kFrame, 4, kMotionMmx, kCleared)                   \
+  VERSION(FieldSadFullMmx, kField, 0, kMotionMmx, kCleared)               \
+  VERSION(SadFullExt3DNow, kFrame, 0, kMotionExt3DNow, kCleared)          \
+  VERSION(SadPde256Ext3DNow, kFrame, 2, kMotionExt3DNow, kCleared)        \
+  VERSION(SadPde64Ext3DNow, kFrame, 3, kMotionExt3DNow, kCleared)         \
+  VERSION(SadPde32Ext3DNow, kFrame, 4, kMotionExt3DNow, kCleared)         \
+  VERSION(FieldSadFullExt3DNow, kField, 0, kMotionExt3DNow, kCleared)     \
+  VERSION(SadFullSse, kFrame, 0, kMotionSse, kLeftSet)                    \
+  VERSION(SadPde256Sse, kFrame, 2, kMotionSse, kLeftSet)                  \
+  VERSION(SadPde64Sse, kFrame, 3, kMotionSse, kLeftSet)                   \
+  VERSION(SadPde32Sse, kFrame, 4, kMotionSse, kLeftSet)                   \
+  VERSION(FieldSadFullSse, kField, 0, kMotionSse, kLeftSet)               \
+  VERSION(SadPde32Sse2, kFrame, 4, kMotionSse2, kUntouched)

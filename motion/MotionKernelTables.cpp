@@ -29,20 +29,20 @@ constexpr MotionKernelSet SetFor(uint32_t features) {
   for (int32_t i = 0; i < kKernelStateCount; ++i) {
     const Version& v = kVersions[i];
     if ((v.features & features) != v.features) continue;
-    (v.table == KernelTable::Field ? set.field : set.frame)[v.slot] = {v.fn, i};
+    (v.table == KernelTable::kField ? set.field : set.frame)[v.slot] = {v.fn, i};
   }
   bool leftSet = false;
   for (const MotionKernel* table : {set.frame, set.field})
     for (int32_t slot = 0; slot < kKernelSlots; ++slot)
-      leftSet = leftSet || kVersions[table[slot].stateIndex].mmxState == MmxState::LeftSet;
+      leftSet = leftSet || kVersions[table[slot].stateIndex].mmxState == MmxState::kLeftSet;
   set.clearMmxState = leftSet ? ClearMmxState : nullptr;
   return set;
 }
 
 constexpr MotionKernelSet kSets[6] = {
-    SetFor(CpuTypeFeatures(CpuTypePlain)), SetFor(CpuTypeFeatures(CpuTypeMmx)),
-    SetFor(CpuTypeFeatures(CpuTypeSse)),   SetFor(CpuTypeFeatures(CpuType3DNow)),
-    SetFor(CpuTypeFeatures(CpuType3DNowExt)), SetFor(CpuTypeFeatures(CpuTypeSse2))};
+    SetFor(CpuTypeFeatures(kCpuTypePlain)), SetFor(CpuTypeFeatures(kCpuTypeMmx)),
+    SetFor(CpuTypeFeatures(kCpuTypeSse)),   SetFor(CpuTypeFeatures(kCpuType3DNow)),
+    SetFor(CpuTypeFeatures(kCpuType3DNowExt)), SetFor(CpuTypeFeatures(kCpuTypeSse2))};
 
 }  // namespace
 

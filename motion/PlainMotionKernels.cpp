@@ -22,7 +22,7 @@ uint32_t GridSum(const KernelContext& context, int32_t blockX, int32_t blockY, i
   return sum;
 }
 
-enum class StopReturn { LastTotalPlusTwo, ScaledLastTotal };
+enum class StopReturn { kLastTotalPlusTwo, kScaledLastTotal };
 
 // Partial-distortion elimination over the given samples with a checkpoint after every
 // sample. The first call for a block evaluates completely and sets the threshold profile;
@@ -46,7 +46,7 @@ uint32_t SampledPde(const KernelContext& context, int32_t blockX, int32_t blockY
     for (int32_t k = 0; k < count; ++k) {
       sum += AbsDiff(block[offsets[k]], cand[offsets[k]]);
       if (sum >= state.threshold[k])
-        return stopReturn == StopReturn::LastTotalPlusTwo ? state.lastTotal + 2
+        return stopReturn == StopReturn::kLastTotalPlusTwo ? state.lastTotal + 2
                                                           : state.lastTotal * scale;
       state.partial[k] = sum;
     }
@@ -72,19 +72,19 @@ uint32_t SadQuarterPlain(const KernelContext& context, int32_t blockX, int32_t b
 uint32_t SadPde256Plain(const KernelContext& context, int32_t blockX, int32_t blockY,
                         int32_t candX, int32_t candY) {
   return SampledPde(context, blockX, blockY, candX, candY, context.offsets->order256, 256, 1,
-                    StopReturn::LastTotalPlusTwo);
+                    StopReturn::kLastTotalPlusTwo);
 }
 
 uint32_t SadPde64Plain(const KernelContext& context, int32_t blockX, int32_t blockY,
                        int32_t candX, int32_t candY) {
   return SampledPde(context, blockX, blockY, candX, candY, context.offsets->order64, 64, 4,
-                    StopReturn::ScaledLastTotal);
+                    StopReturn::kScaledLastTotal);
 }
 
 uint32_t SadPde32Plain(const KernelContext& context, int32_t blockX, int32_t blockY,
                        int32_t candX, int32_t candY) {
   return SampledPde(context, blockX, blockY, candX, candY, context.offsets->order64, 32, 8,
-                    StopReturn::ScaledLastTotal);
+                    StopReturn::kScaledLastTotal);
 }
 
 uint32_t FieldSadFullPlain(const KernelContext& context, int32_t blockX, int32_t blockY,
@@ -100,17 +100,17 @@ uint32_t FieldSadQuarterPlain(const KernelContext& context, int32_t blockX, int3
 uint32_t FieldSadPde128Plain(const KernelContext& context, int32_t blockX, int32_t blockY,
                              int32_t candX, int32_t candY) {
   return SampledPde(context, blockX, blockY, candX, candY, context.offsets->field128, 128, 1,
-                    StopReturn::LastTotalPlusTwo);
+                    StopReturn::kLastTotalPlusTwo);
 }
 
 uint32_t FieldSadPde32Plain(const KernelContext& context, int32_t blockX, int32_t blockY,
                             int32_t candX, int32_t candY) {
   return SampledPde(context, blockX, blockY, candX, candY, context.offsets->order64, 32, 4,
-                    StopReturn::ScaledLastTotal);
+                    StopReturn::kScaledLastTotal);
 }
 
 uint32_t FieldSadPde16Plain(const KernelContext& context, int32_t blockX, int32_t blockY,
                             int32_t candX, int32_t candY) {
   return SampledPde(context, blockX, blockY, candX, candY, context.offsets->order64, 16, 8,
-                    StopReturn::ScaledLastTotal);
+                    StopReturn::kScaledLastTotal);
 }

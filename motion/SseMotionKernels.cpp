@@ -6,7 +6,7 @@
 
 namespace {
 
-using Ops = ByteSadOps<CandidatePrefetch::On, MmxStateOnReturn::LeftSet>;
+using Ops = ByteSadOps<CandidatePrefetch::kOn, MmxStateOnReturn::kLeftSet>;
 
 }  // namespace
 

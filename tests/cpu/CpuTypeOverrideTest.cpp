@@ -40,14 +40,14 @@ TEST_F(CpuTypeOverride, FirstMatchingBitWinsOverDetection) {
     int type;
   };
   const Case cases[] = {
-      {kCpuBitMmx | kCpuBitSse | kCpuBitSse2, CpuTypeMmx},  // as an SSE2 processor reports
-      {kCpuBitSse | kCpuBitSse2, CpuTypeSse},
-      {kCpuBitSse2, CpuTypeSse2},
-      {kCpuBit3DNow, CpuType3DNow},
-      {kCpuBit3DNowExt | kCpuBitSse2, CpuType3DNowExt},
-      {kCpuBit3DNow | kCpuBit3DNowExt, CpuType3DNow},
-      {1, CpuType3DNowExt},  // no known bit: detection decides
-      {0, CpuType3DNowExt},
+      {kCpuBitMmx | kCpuBitSse | kCpuBitSse2, kCpuTypeMmx},  // as an SSE2 processor reports
+      {kCpuBitSse | kCpuBitSse2, kCpuTypeSse},
+      {kCpuBitSse2, kCpuTypeSse2},
+      {kCpuBit3DNow, kCpuType3DNow},
+      {kCpuBit3DNowExt | kCpuBitSse2, kCpuType3DNowExt},
+      {kCpuBit3DNow | kCpuBit3DNowExt, kCpuType3DNow},
+      {1, kCpuType3DNowExt},  // no known bit: detection decides
+      {0, kCpuType3DNowExt},
   };
   for (const Case& c : cases) {
     StoreMask(c.mask);
@@ -58,22 +58,22 @@ TEST_F(CpuTypeOverride, FirstMatchingBitWinsOverDetection) {
   StoreMask(kCpuBitSse2);
   RecordedCpu noMmx = PentiumIII();
   noMmx.leaves[1].edx = 0;
-  EXPECT_EQ(ChosenType(noMmx), CpuTypeSse2);
+  EXPECT_EQ(ChosenType(noMmx), kCpuTypeSse2);
 }
 
 // The value is read at every choice, so a change between two connections takes effect.
 TEST_F(CpuTypeOverride, EveryChoiceReadsTheValueAgain) {
   const uint32_t athlon = SIMD_MMX | SIMD_3DNOW | SIMD_3DNOWEXT;
-  EXPECT_EQ(ChooseCpuType(true, athlon), CpuType3DNowExt);
+  EXPECT_EQ(ChooseCpuType(true, athlon), kCpuType3DNowExt);
   StoreMask(kCpuBitSse);
-  EXPECT_EQ(ChooseCpuType(true, athlon), CpuTypeSse);
+  EXPECT_EQ(ChooseCpuType(true, athlon), kCpuTypeSse);
   StoreMask(kCpuBit3DNow);
-  EXPECT_EQ(ChooseCpuType(true, athlon), CpuType3DNow);
+  EXPECT_EQ(ChooseCpuType(true, athlon), kCpuType3DNow);
   StoreMask(0);
-  EXPECT_EQ(ChooseCpuType(true, athlon), CpuType3DNowExt);
+  EXPECT_EQ(ChooseCpuType(true, athlon), kCpuType3DNowExt);
   // Without CPUID the plain type holds, override or not.
   StoreMask(kCpuBitSse2);
-  EXPECT_EQ(ChooseCpuType(false, athlon), CpuTypePlain);
+  EXPECT_EQ(ChooseCpuType(false, athlon), kCpuTypePlain);
 }
 
 TEST_F(CpuTypeOverride, ReadsFourBytesOfAnyTypeAtMost) {
@@ -97,7 +97,7 @@ TEST_F(CpuTypeOverride, ReadsFourBytesOfAnyTypeAtMost) {
   EXPECT_FALSE(ReadCpuTypeOverride(mask));
   EXPECT_EQ(mask, 0u);
   RecordedCpu athlon = Athlon();
-  EXPECT_EQ(ChosenType(athlon), CpuType3DNowExt);
+  EXPECT_EQ(ChosenType(athlon), kCpuType3DNowExt);
 }
 
 #ifndef _WIN32
@@ -108,7 +108,7 @@ TEST_F(CpuTypeOverride, AnUnreadableRegistryMeansNoOverride) {
   EXPECT_FALSE(ReadCpuTypeOverride(mask));
   EXPECT_EQ(mask, 0u);
   RecordedCpu athlon = Athlon();
-  EXPECT_EQ(ChosenType(athlon), CpuType3DNowExt);
+  EXPECT_EQ(ChosenType(athlon), kCpuType3DNowExt);
 }
 #endif
 

@@ -50,23 +50,23 @@ INSTANTIATE_TEST_SUITE_P(
     Systems, CountProcessors,
     testing::Values(
         ThreadingCase{"TwoPackagesTwoLogicalEach", 2, 4, {{0, 0}, {1, 1}, {2, 6}, {3, 7}},
-                      0xF, 0xF, 0, HtEnabled, 2, 2, {1, 2, 4, 8, 0xF}},
+                      0xF, 0xF, 0, kHtEnabled, 2, 2, {1, 2, 4, 8, 0xF}},
         ThreadingCase{"SecondLogicalSwitchedOff", 2, 2, {{0, 0}, {1, 6}}, 0x3, 0x3, 0,
-                      HtSupportedNotEnabled, 2, 2, {1, 2, 3}},
-        ThreadingCase{"OneLogicalPerPackage", 1, 2, {{0, 0}, {1, 6}}, 0x3, 0x3, 0, HtDisabled,
+                      kHtSupportedNotEnabled, 2, 2, {1, 2, 3}},
+        ThreadingCase{"OneLogicalPerPackage", 1, 2, {{0, 0}, {1, 6}}, 0x3, 0x3, 0, kHtDisabled,
                       1, 2, {1, 2, 3}},
-        ThreadingCase{"NoLogicalCountReported", 0, 2, {}, 0x3, 0x3, 0, HtNotCapable, 0, 2, {}},
+        ThreadingCase{"NoLogicalCountReported", 0, 2, {}, 0x3, 0x3, 0, kHtNotCapable, 0, 2, {}},
         // Three logical processors need two ID bits: APIC ID 2 is a second logical one.
         ThreadingCase{"ThreeLogicalUseTwoIdBits", 3, 2, {{0, 0}, {1, 2}}, 0x3, 0x3, 0,
-                      HtEnabled, 3, 0, {1, 2, 3}},
+                      kHtEnabled, 3, 0, {1, 2, 3}},
         ThreadingCase{"NarrowerProcessMaskIsLeftAlone", 2, 4, {{0, 0}, {1, 1}}, 0x3, 0xF, 0,
-                      HtCannotDetect, 2, -1, {}},
+                      kHtCannotDetect, 2, -1, {}},
         ThreadingCase{"RefusedProcessorIsSkipped", 2, 4, {{0, 0}, {1, 1}, {2, 6}, {3, 7}}, 0xF,
-                      0xF, 0xA, HtSupportedNotEnabled, 2, 4, {1, 2, 4, 8, 0xF}},
+                      0xF, 0xA, kHtSupportedNotEnabled, 2, 4, {1, 2, 4, 8, 0xF}},
         ThreadingCase{"TopProcessorEndsTheWalk", 2, 2, {{0, 0}, {63, 1}}, kTopBit | 1,
-                      kTopBit | 1, 0, HtEnabled, 2, 1, {1, kTopBit, kTopBit | 1}},
+                      kTopBit | 1, 0, kHtEnabled, 2, 1, {1, kTopBit, kTopBit | 1}},
         ThreadingCase{"ExtendedFamilyCountsAsCapable", 2, 2, {{0, 0}, {1, 1}}, 0x3, 0x3, 0,
-                      HtEnabled, 2, 1, {1, 2, 3}, 0x00100627}),
+                      kHtEnabled, 2, 1, {1, 2, 3}, 0x00100627}),
     [](const testing::TestParamInfo<ThreadingCase>& info) { return std::string(info.param.name); });
 
 using NotCapable = TemporaryRegistry;
@@ -89,7 +89,7 @@ TEST_F(NotCapable, OutsideTheIntelFamily15LineOrWithoutTheHttBit) {
     c.cpu.apicIds = {{1, 1}};
     CpuInfo info = {};
     ASSERT_EQ(IdentifyCpu(c.cpu, info), 0);
-    EXPECT_EQ(info.htStatus, HtNotCapable) << c.name;
+    EXPECT_EQ(info.htStatus, kHtNotCapable) << c.name;
     EXPECT_EQ(info.logicalPerPackage, 1) << c.name;
     EXPECT_EQ(info.physicalCount, 3) << c.name;
     EXPECT_TRUE(c.cpu.affinityCalls.empty()) << c.name;

@@ -84,38 +84,38 @@ constexpr uint32_t kSse2Line = SIMD_MMX | SIMD_SSE | SIMD_SSE2;
 INSTANTIATE_TEST_SUITE_P(
     Processors, ChooseFromFeatures,
     testing::Values(
-        FeatureCase{"IntelSse2", [] { return Pentium4(1); }, kSse2Line, CpuTypeSse2},
+        FeatureCase{"IntelSse2", [] { return Pentium4(1); }, kSse2Line, kCpuTypeSse2},
         FeatureCase{"IntelIgnoresExtended3DNowBits", Pentium4ReportingExtended3DNow, kSse2Line,
-                    CpuTypeSse2},
-        FeatureCase{"IntelSse", PentiumIII, SIMD_MMX | SIMD_SSE, CpuTypeSse},
-        FeatureCase{"MmxOnly", PentiumMmx, SIMD_MMX, CpuTypeMmx},
+                    kCpuTypeSse2},
+        FeatureCase{"IntelSse", PentiumIII, SIMD_MMX | SIMD_SSE, kCpuTypeSse},
+        FeatureCase{"MmxOnly", PentiumMmx, SIMD_MMX, kCpuTypeMmx},
         FeatureCase{"AmdFamily6Extended3DNow", Athlon, SIMD_MMX | SIMD_3DNOW | SIMD_3DNOWEXT,
-                    CpuType3DNowExt},
-        FeatureCase{"AmdFamily5Plain3DNow", K6_2, SIMD_MMX | SIMD_3DNOW, CpuType3DNow},
-        FeatureCase{"NoMmxWhateverElse", SseWithoutMmx, SIMD_SSE | SIMD_SSE2, CpuTypePlain},
-        FeatureCase{"Sse2WithoutSse", Sse2WithoutSse, SIMD_MMX | SIMD_SSE2, CpuTypeSse2},
-        FeatureCase{"HighestStandardLeafZero", NoLeafOne, 0, CpuTypePlain},
+                    kCpuType3DNowExt},
+        FeatureCase{"AmdFamily5Plain3DNow", K6_2, SIMD_MMX | SIMD_3DNOW, kCpuType3DNow},
+        FeatureCase{"NoMmxWhateverElse", SseWithoutMmx, SIMD_SSE | SIMD_SSE2, kCpuTypePlain},
+        FeatureCase{"Sse2WithoutSse", Sse2WithoutSse, SIMD_MMX | SIMD_SSE2, kCpuTypeSse2},
+        FeatureCase{"HighestStandardLeafZero", NoLeafOne, 0, kCpuTypePlain},
         FeatureCase{"UnlistedVendorFamily5",
                     [] { return OtherVendor("SomeNewMaker", 5, 0x80000001); },
-                    SIMD_MMX | SIMD_3DNOW | SIMD_3DNOWEXT, CpuType3DNowExt},
+                    SIMD_MMX | SIMD_3DNOW | SIMD_3DNOWEXT, kCpuType3DNowExt},
         FeatureCase{"CentaurFamily4", [] { return OtherVendor("CentaurHauls", 4, 0x80000001); },
-                    SIMD_MMX, CpuTypeMmx},
+                    SIMD_MMX, kCpuTypeMmx},
         FeatureCase{"NoExtendedLeafAbove80000000",
                     [] { return OtherVendor("CyrixInstead", 6, 0x80000000); }, SIMD_MMX,
-                    CpuTypeMmx},
-        FeatureCase{"Avx2", [] { return Avx2(); }, kSse2Line | SIMD_AVX2, CpuTypeSse2},
+                    kCpuTypeMmx},
+        FeatureCase{"Avx2", [] { return Avx2(); }, kSse2Line | SIMD_AVX2, kCpuTypeSse2},
         FeatureCase{"Avx2StateNotSaved",
                     [] { return Avx2([](RecordedCpu& c) { c.xcr0 = 0x3; }); }, kSse2Line,
-                    CpuTypeSse2},
+                    kCpuTypeSse2},
         FeatureCase{"Avx2WithoutOsxsave",
                     [] { return Avx2([](RecordedCpu& c) { c.leaves[1].ecx = 1u << 28; }); },
-                    kSse2Line, CpuTypeSse2},
+                    kSse2Line, kCpuTypeSse2},
         FeatureCase{"Avx2WithoutAvx",
                     [] { return Avx2([](RecordedCpu& c) { c.leaves[1].ecx = 1u << 27; }); },
-                    kSse2Line, CpuTypeSse2},
+                    kSse2Line, kCpuTypeSse2},
         FeatureCase{"Avx2BitBeyondTheHighestLeaf",
                     [] { return Avx2([](RecordedCpu& c) { c.leaves[0].eax = 6; }); }, kSse2Line,
-                    CpuTypeSse2}),
+                    kCpuTypeSse2}),
     [](const testing::TestParamInfo<FeatureCase>& info) { return std::string(info.param.name); });
 
 using IdentifyCpuTest = TemporaryRegistry;
@@ -132,7 +132,7 @@ TEST_F(IdentifyCpuTest, WithoutCpuidClearsTheFeaturesAndKeepsTheThreadingFields)
   ht.apicIds = {{0, 0}, {1, 1}};
   CpuInfo info = {};
   ASSERT_EQ(IdentifyCpu(ht, info), 0);
-  ASSERT_EQ(info.htStatus, HtEnabled);
+  ASSERT_EQ(info.htStatus, kHtEnabled);
 
   RecordedCpu old = ht;
   old.idFlagToggles = false;
@@ -140,11 +140,11 @@ TEST_F(IdentifyCpuTest, WithoutCpuidClearsTheFeaturesAndKeepsTheThreadingFields)
   EXPECT_EQ(IdentifyCpu(old, info), -1);
   EXPECT_FALSE(info.hasCpuid);
   EXPECT_EQ(info.features, 0u);
-  EXPECT_EQ(info.htStatus, HtEnabled);
+  EXPECT_EQ(info.htStatus, kHtEnabled);
   EXPECT_EQ(info.logicalPerPackage, 2);
   EXPECT_EQ(info.physicalCount, 1);
   EXPECT_TRUE(old.affinityCalls.empty());
-  EXPECT_EQ(ChooseCpuType(false, kSse2Line), CpuTypePlain);
+  EXPECT_EQ(ChooseCpuType(false, kSse2Line), kCpuTypePlain);
 }
 
 }  // namespace

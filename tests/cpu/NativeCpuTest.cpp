@@ -70,11 +70,11 @@ TEST_F(NativeCpu, AgreesWithTheCompilersOwnDetection) {
   if (__builtin_cpu_is("amd")) {
     EXPECT_EQ(vendor, "AuthenticAMD");
   }
-  EXPECT_GE(info.htStatus, HtNotCapable);
-  EXPECT_LE(info.htStatus, HtCannotDetect);
+  EXPECT_GE(info.htStatus, kHtNotCapable);
+  EXPECT_LE(info.htStatus, kHtCannotDetect);
   EXPECT_EQ(CpuFeatures(), info.features);
   // Every x86-64 processor has SSE2, and so has every one the 32-bit Windows build runs on.
-  EXPECT_EQ(ChooseCpuType(), CpuTypeSse2);
+  EXPECT_EQ(ChooseCpuType(), kCpuTypeSse2);
 }
 
 // The walk pins the process to each processor in turn; it must leave the mask as it was,
@@ -133,7 +133,7 @@ TEST_F(FixedFeatures, ForcingBeforeTheFirstUseOnlyTakesFeaturesAway) {
         EXIT_UNLESS((processor & SIMD_MMX) != 0);
         EXIT_UNLESS(ForceCpuFeatures(SIMD_MMX | SIMD_3DNOW | 0x80000000u));
         EXIT_UNLESS(CpuFeatures() == (SIMD_MMX | (processor & SIMD_3DNOW)));
-        EXIT_UNLESS(ChooseCpuType() == ((processor & SIMD_3DNOW) ? CpuType3DNow : CpuTypeMmx));
+        EXIT_UNLESS(ChooseCpuType() == ((processor & SIMD_3DNOW) ? kCpuType3DNow : kCpuTypeMmx));
         EXIT_UNLESS(!ForceCpuFeatures(0));
         EXIT_UNLESS(CpuFeatures() == (SIMD_MMX | (processor & SIMD_3DNOW)));
         EXIT_UNLESS(ProcessorInfo().features == processor);

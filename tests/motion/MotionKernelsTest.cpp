@@ -85,11 +85,11 @@ TEST(ScanOrder, SampleOffsetsFollowTheOrdersAtTheStride) {
 // --- The model -------------------------------------------------------------------------
 
 enum class Rule {
-  Exact,           // the scaled sum, no state
-  RowStop,         // above the block's best after a row: best + 1
-  AtLeastPlusTwo,  // running sum reaches the profile: last total + 2
-  AtLeastScaled,   // running sum reaches the profile: last total, scaled
-  AboveStops,      // running sum exceeds the profile: 0x7FFFFFFF
+  kExact,           // the scaled sum, no state
+  kRowStop,         // above the block's best after a row: best + 1
+  kAtLeastPlusTwo,  // running sum reaches the profile: last total + 2
+  kAtLeastScaled,   // running sum reaches the profile: last total, scaled
+  kAboveStops,      // running sum exceeds the profile: 0x7FFFFFFF
 };
 
 struct Model {
@@ -118,7 +118,7 @@ Model Rows(int32_t rows, int32_t rowStep, int32_t columnStep, Rule rule, uint32_
 // 8-pixel segments "row L" (columns 0-7) or "row R" (8-15); checkpoints after the given
 // segments, counted from 1.
 Model Segments(const std::vector<Pixel>& starts, const std::vector<size_t>& after, uint32_t scale) {
-  Model model{{}, {}, Rule::AboveStops, scale};
+  Model model{{}, {}, Rule::kAboveStops, scale};
   for (const Pixel& start : starts)
     for (int32_t c = 0; c < 8; ++c) model.samples.push_back({start.row, start.column + c});
   for (size_t segment : after) model.checkpoints.push_back(8 * segment);
@@ -130,27 +130,27 @@ const std::vector<Pixel> kSegments32 = {{0, 0}, {5, 8}, {9, 0}, {14, 8}};
 
 // What the version a processor type installs in a slot must compute.
 Model ModelFor(int32_t type, bool field, int32_t slot) {
-  const bool plain = type == CpuTypePlain;
+  const bool plain = type == kCpuTypePlain;
   // The MMX kernels have their own checkpoints; types 2, 4 and 5 use the byte-SAD ones.
-  const bool mmx = type == CpuTypeMmx || type == CpuType3DNow;
+  const bool mmx = type == kCpuTypeMmx || type == kCpuType3DNow;
   if (field) {
     switch (slot) {
-      case 0: return Rows(8, 2, 1, plain ? Rule::Exact : Rule::RowStop, 1);
-      case 1: return Rows(4, 4, 2, Rule::Exact, 4);
-      case 2: return Sampled(EvenRowsOf256(false, 128), Rule::AtLeastPlusTwo, 1);
-      case 3: return Sampled(EvenRowsOf256(true, 32), Rule::AtLeastScaled, 4);
-      default: return Sampled(EvenRowsOf256(true, 16), Rule::AtLeastScaled, 8);
+      case 0: return Rows(8, 2, 1, plain ? Rule::kExact : Rule::kRowStop, 1);
+      case 1: return Rows(4, 4, 2, Rule::kExact, 4);
+      case 2: return Sampled(EvenRowsOf256(false, 128), Rule::kAtLeastPlusTwo, 1);
+      case 3: return Sampled(EvenRowsOf256(true, 32), Rule::kAtLeastScaled, 4);
+      default: return Sampled(EvenRowsOf256(true, 16), Rule::kAtLeastScaled, 8);
     }
   }
   switch (slot) {
-    case 0: return Rows(16, 1, 1, plain ? Rule::Exact : Rule::RowStop, 1);
-    case 1: return Rows(8, 2, 2, Rule::Exact, 4);
-    case 2: return plain ? Sampled(Order256(), Rule::AtLeastPlusTwo, 1) : Rows(16, 1, 1, Rule::AboveStops, 1);
+    case 0: return Rows(16, 1, 1, plain ? Rule::kExact : Rule::kRowStop, 1);
+    case 1: return Rows(8, 2, 2, Rule::kExact, 4);
+    case 2: return plain ? Sampled(Order256(), Rule::kAtLeastPlusTwo, 1) : Rows(16, 1, 1, Rule::kAboveStops, 1);
     case 3:
-      if (plain) return Sampled(EvenRowsOf256(true, 64), Rule::AtLeastScaled, 4);
+      if (plain) return Sampled(EvenRowsOf256(true, 64), Rule::kAtLeastScaled, 4);
       return mmx ? Segments(kSegments64, {2, 4, 6, 8}, 4) : Segments(kSegments64, {3, 4, 5, 6, 7, 8}, 4);
     default:
-      if (plain) return Sampled(EvenRowsOf256(true, 32), Rule::AtLeastScaled, 8);
+      if (plain) return Sampled(EvenRowsOf256(true, 32), Rule::kAtLeastScaled, 8);
       return mmx ? Segments(kSegments32, {2, 4}, 8) : Segments(kSegments32, {2, 3, 4}, 8);
   }
 }
@@ -185,25 +185,25 @@ class ModelKernel {
       if (partial.size() == model_.checkpoints.size() || model_.checkpoints[partial.size()] != i + 1) continue;
       const size_t k = partial.size();
       switch (model_.rule) {
-        case Rule::Exact: break;
-        case Rule::RowStop:
+        case Rule::kExact: break;
+        case Rule::kRowStop:
           if (static_cast<int32_t>(sum) > best_) return Stop(static_cast<uint32_t>(best_) + 1);
           break;
-        case Rule::AtLeastPlusTwo:
+        case Rule::kAtLeastPlusTwo:
           if (!first && sum >= threshold_[k]) return Stop(lastTotal_ + 2);
           break;
-        case Rule::AtLeastScaled:
+        case Rule::kAtLeastScaled:
           if (!first && sum >= threshold_[k]) return Stop(lastTotal_ * model_.scale);
           break;
-        case Rule::AboveStops:
+        case Rule::kAboveStops:
           if (!first && sum > threshold_[k]) return Stop(0x7FFFFFFF);
           break;
       }
       partial.push_back(sum);
     }
     if (!first) ++laterCompletions;
-    if (model_.rule == Rule::RowStop) best_ = static_cast<int32_t>(sum);
-    if (model_.rule != Rule::Exact && model_.rule != Rule::RowStop) {
+    if (model_.rule == Rule::kRowStop) best_ = static_cast<int32_t>(sum);
+    if (model_.rule != Rule::kExact && model_.rule != Rule::kRowStop) {
       threshold_.clear();
       for (uint32_t p : partial) threshold_.push_back((7 * p + sum) / 8);
       lastTotal_ = sum;
@@ -211,7 +211,7 @@ class ModelKernel {
     return sum * model_.scale;
   }
 
-  bool CanStop() const { return model_.rule != Rule::Exact; }
+  bool CanStop() const { return model_.rule != Rule::kExact; }
   const Model& model() const { return model_; }
   int32_t stops = 0;
   int32_t laterCompletions = 0;
@@ -259,7 +259,7 @@ const MotionKernel& Installed(const Version& v) {
 std::vector<Version> InstalledVersions() {
   std::vector<Version> versions;
   std::set<MotionKernelFn> seen;
-  for (int32_t type = CpuTypePlain; type <= CpuTypeSse2; ++type)
+  for (int32_t type = kCpuTypePlain; type <= kCpuTypeSse2; ++type)
     for (bool field : {false, true})
       for (int32_t slot = 0; slot < kKernelSlots; ++slot)
         if (seen.insert(Installed({type, field, slot}).fn).second) versions.push_back({type, field, slot});
@@ -271,7 +271,7 @@ std::vector<Version> InstalledVersions() {
 bool Runs(int32_t type) {
   const uint32_t have = CpuFeatures();
   uint32_t need = CpuTypeFeatures(type);
-  if (type == CpuType3DNowExt && (have & SIMD_SSE)) need = SIMD_MMX | SIMD_SSE;
+  if (type == kCpuType3DNowExt && (have & SIMD_SSE)) need = SIMD_MMX | SIMD_SSE;
   return (have & need) == need;
 }
 
@@ -449,10 +449,10 @@ INSTANTIATE_TEST_SUITE_P(EveryInstalledVersion, KernelVersionCheck, testing::Val
 // sample that already does so stops the evaluation at once.
 TEST(PlainSampledKernels, StopValuesWhenTheFirstSampleAlreadyReachesTheProfile) {
   for (const Version& v : InstalledVersions()) {
-    if (v.type != CpuTypePlain || v.slot < 2) continue;
+    if (v.type != kCpuTypePlain || v.slot < 2) continue;
     SCOPED_TRACE(testing::PrintToString(v));
     const Model model = ModelFor(v.type, v.field, v.slot);
-    const bool plusTwo = model.rule == Rule::AtLeastPlusTwo;
+    const bool plusTwo = model.rule == Rule::kAtLeastPlusTwo;
     constexpr int32_t kStride = 48;
     std::vector<uint8_t> current(kStride * kStride, 100), reference(current.size(), 100);
     // First evaluation against (16, 16): every sampled pixel differs by 1, T = the count.
@@ -500,7 +500,7 @@ TEST(RowStoppingSadFull, AgainstABestOf500) {
     int32_t bestAfter;
   };
   const Step steps[] = {{0, 500, 500, 500}, {1, 756, 501, 500}, {2, 500, 500, 500}, {3, 480, 480, 480}, {1, 756, 481, 480}};
-  for (int32_t type = CpuTypePlain; type <= CpuTypeSse2; ++type) {
+  for (int32_t type = kCpuTypePlain; type <= kCpuTypeSse2; ++type) {
     if (!Runs(type)) continue;
     KernelState state;
     const KernelContext context{current.data(), reference.data(), kStride, nullptr, &state};
@@ -508,8 +508,9 @@ TEST(RowStoppingSadFull, AgainstABestOf500) {
     for (const Step& step : steps) {
       const uint32_t got = sadFull.fn(context, 0, 0, 0, 16 * step.candidate);
       _mm_empty();
-      EXPECT_EQ(got, type == CpuTypePlain ? step.plain : step.rowStop) << "type " << type << " candidate " << step.candidate;
-      if (type != CpuTypePlain) {
+      EXPECT_EQ(got, type == kCpuTypePlain ? step.plain : step.rowStop)
+          << "type " << type << " candidate " << step.candidate;
+      if (type != kCpuTypePlain) {
         EXPECT_EQ(state.best, step.bestAfter) << "type " << type;
       }
     }
@@ -547,7 +548,7 @@ TEST(MotionKernelSets, EachTypeInstallsItsRowOfTheVariantTable) {
 TEST(MotionKernelSets, EveryVersionOwnsOneStateRecord) {
   std::vector<MotionKernelFn> owner(kKernelStateCount, nullptr);
   std::set<MotionKernelFn> versions;
-  for (int32_t type = CpuTypePlain; type <= CpuTypeSse2; ++type)
+  for (int32_t type = kCpuTypePlain; type <= kCpuTypeSse2; ++type)
     for (bool field : {false, true})
       for (int32_t slot = 0; slot < kKernelSlots; ++slot) {
         const MotionKernel& kernel = Installed({type, field, slot});
@@ -568,8 +569,8 @@ TEST(MotionKernelSets, EveryVersionOwnsOneStateRecord) {
 TEST(MotionKernelSets, ClearTheMmxStateWhereTheirKernelsLeaveItSet) {
   const Frames f(96);
   const std::vector<Call> calls = CallSequence(f);
-  for (int32_t type = CpuTypePlain; type <= CpuTypeSse2; ++type) {
-    const bool leftSet = type == CpuTypeSse || type == CpuTypeSse2;
+  for (int32_t type = kCpuTypePlain; type <= kCpuTypeSse2; ++type) {
+    const bool leftSet = type == kCpuTypeSse || type == kCpuTypeSse2;
     EXPECT_EQ(MotionKernelSetFor(type).clearMmxState != nullptr, leftSet) << "type " << type;
     if (leftSet || !Runs(type)) continue;
     for (bool field : {false, true})
@@ -600,7 +601,7 @@ TEST(MotionKernelSets, RunLeavesFloatingPointUsableForEveryType) {
       current[i] = static_cast<uint8_t>(random());
       reference[i] = static_cast<uint8_t>(random());
     }
-    for (int32_t type = CpuTypePlain; type <= CpuTypeSse2; ++type) {
+    for (int32_t type = kCpuTypePlain; type <= kCpuTypeSse2; ++type) {
       if (!Runs(type)) continue;
       CMotionEstimator estimator;
       estimator.Init({.paddedWidth = size.width, .paddedHeight = size.height, .width = size.width,
