@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (parsed.line) {
     FUZZ_CHECK(parsed.exitCode == 0 && out.str().empty() && err.str().empty());
     const CommandLine& line = *parsed.line;
-    if (line.command == Command::Analyze) {
+    if (line.command == Command::kAnalyze) {
       const AnalyzeOptions& a = line.analyze;
       FUZZ_CHECK(!a.inputs.empty() && a.jobs >= 1);
       for (const TimeRange& range : a.ranges) FUZZ_CHECK(range.start < range.stop);

@@ -138,9 +138,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     err << "lumetra: " << e.what() << "\nsee " << HelpCommand(app) << "\n";
     return {std::nullopt, 1};
   }
-  line.command = analyze->parsed() ? Command::Analyze
-                 : info->parsed()  ? Command::Info
-                 : reg->parsed()   ? Command::Register
-                                   : Command::Unregister;
+  line.command = analyze->parsed() ? Command::kAnalyze
+                 : info->parsed()  ? Command::kInfo
+                 : reg->parsed()   ? Command::kRegister
+                                   : Command::kUnregister;
   return {std::move(line), 0};
 }

@@ -10,7 +10,7 @@
 #include "tarnwick/AnalysisParams.h"
 #include "host/TimeRange.h"
 
-enum class Command { Analyze, Info, Register, Unregister };
+enum class Command { kAnalyze, kInfo, kRegister, kUnregister };
 
 struct AnalyzeOptions {
   std::vector<std::string> inputs;
@@ -40,7 +40,7 @@ struct AnalyzeOptions {
 };
 
 struct CommandLine {
-  Command command = Command::Analyze;
+  Command command = Command::kAnalyze;
   AnalyzeOptions analyze;
   std::string infoInput;
   std::string module;  // register / unregister: the module's path, empty for the default

@@ -254,8 +254,8 @@ bool CFfmpegSourcePin::Position() {
 bool CFfmpegSourcePin::NextPicture(DecodedPicture& picture) {
   DecodedFrame frame;
   const VideoDecoder::Status status = source_->Decoder().Next(frame);
-  if (status == VideoDecoder::Status::OutOfMemory) Fail(E_OUTOFMEMORY, kOutOfMemory);
-  if (status != VideoDecoder::Status::Frame) return false;
+  if (status == VideoDecoder::Status::kOutOfMemory) Fail(E_OUTOFMEMORY, kOutOfMemory);
+  if (status != VideoDecoder::Status::kFrame) return false;
   if (frame.time >= stop_) {
     // The first frame of what may be asked for next, on an input that cannot seek back.
     source_->Decoder().Keep();

@@ -146,14 +146,14 @@ std::vector<std::string> MakeFramePictures(const std::string& path,
     if (!ahead) {
       if (!decoder.Seek(target)) continue;
       positioned = true;
-      if (decoder.Next(frame) != VideoDecoder::Status::Frame) {
+      if (decoder.Next(frame) != VideoDecoder::Status::kFrame) {
         frame.picture = nullptr;
         continue;
       }
     }
     // Decode on to the frame on screen at the target.
     while (frame.time + std::max<int64_t>(frame.duration, 1) <= target) {
-      if (decoder.Next(frame) != VideoDecoder::Status::Frame) {
+      if (decoder.Next(frame) != VideoDecoder::Status::kFrame) {
         frame.picture = nullptr;
         break;
       }

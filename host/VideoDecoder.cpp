@@ -200,7 +200,7 @@ VideoDecoder::Status VideoDecoder::Next(DecodedFrame& out) {
     kept_ = false;
     if (last_.time + std::max<int64_t>(last_.duration, 1) > skipBefore_) {
       out = last_;
-      return Status::Frame;
+      return Status::kFrame;
     }
   }
   const AVStream* stream = format_->streams[stream_];
@@ -231,7 +231,7 @@ VideoDecoder::Status VideoDecoder::Next(DecodedFrame& out) {
       // Frames that left the screen before the start asked for.
       if (time + std::max<int64_t>(duration, 1) <= skipBefore_) continue;
       out = last_;
-      return Status::Frame;
+      return Status::kFrame;
     }
     if (r == AVERROR_EOF) {
       ended_ = true;
@@ -263,12 +263,12 @@ VideoDecoder::Status VideoDecoder::Next(DecodedFrame& out) {
     }
     av_packet_unref(packet_);
   }
-  return outOfMemory_ ? Status::OutOfMemory : Status::End;
+  return outOfMemory_ ? Status::kOutOfMemory : Status::kEnd;
 }
 
 VideoDecoder::Status VideoDecoder::RanOutOfMemory() {
   av_packet_unref(packet_);
   outOfMemory_ = true;
   ended_ = true;
-  return Status::OutOfMemory;
+  return Status::kOutOfMemory;
 }

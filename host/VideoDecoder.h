@@ -59,7 +59,7 @@ class VideoDecoder {
   // cannot seek there; an input that cannot seek at all goes forward only, by decoding on.
   bool Seek(int64_t time);
 
-  enum class Status { Frame, End, OutOfMemory };
+  enum class Status { kFrame, kEnd, kOutOfMemory };
   // Decodes the next frame. At the end of the stream (or where reading fails for good)
   // returns End and keeps returning it; where the memory runs out, OutOfMemory.
   Status Next(DecodedFrame& frame);

@@ -61,10 +61,10 @@ int main(int argc, char** argv) {
   int status = kExitOk;
   try {
     switch (line.command) {
-      case Command::Analyze: status = Analyze(line.analyze); break;
-      case Command::Info: status = RunInfo(line.infoInput, std::cout, std::cerr); break;
-      case Command::Register: status = Register(line.module, true); break;
-      case Command::Unregister: status = Register(line.module, false); break;
+      case Command::kAnalyze: status = Analyze(line.analyze); break;
+      case Command::kInfo: status = RunInfo(line.infoInput, std::cout, std::cerr); break;
+      case Command::kRegister: status = Register(line.module, true); break;
+      case Command::kUnregister: status = Register(line.module, false); break;
     }
   } catch (const std::bad_alloc&) {
     // Whatever was under way has been undone on the way out: no output is left.

@@ -131,7 +131,7 @@ TEST(CommandLine, ReadsEveryAnalyzeOption) {
                           "minShotLength=7", "--preview", "--quiet"});
   ASSERT_TRUE(p.result.line) << p.err;
   const AnalyzeOptions& a = p.result.line->analyze;
-  EXPECT_EQ(p.result.line->command, Command::Analyze);
+  EXPECT_EQ(p.result.line->command, Command::kAnalyze);
   EXPECT_EQ(a.inputs, std::vector<std::string>{"a.mp4"});
   EXPECT_EQ(a.json, "-");
   EXPECT_EQ(a.report, "r.html");

@@ -35,7 +35,7 @@ TestFolder* DecodingTest::folder_ = nullptr;
 std::vector<int64_t> AllTimes(VideoDecoder& decoder) {
   std::vector<int64_t> times;
   DecodedFrame frame;
-  while (decoder.Next(frame) == VideoDecoder::Status::Frame) times.push_back(frame.time);
+  while (decoder.Next(frame) == VideoDecoder::Status::kFrame) times.push_back(frame.time);
   return times;
 }
 
@@ -53,7 +53,7 @@ TEST_F(DecodingTest, GivesTheStreamFactsAndEveryFrameWithItsTime) {
   for (std::size_t i = 0; i < times.size(); ++i) EXPECT_EQ(times[i], 400'000 * int64_t(i));
   EXPECT_EQ(decoder.DecodeErrors(), 0);
   DecodedFrame frame;
-  EXPECT_EQ(decoder.Next(frame), VideoDecoder::Status::End);
+  EXPECT_EQ(decoder.Next(frame), VideoDecoder::Status::kEnd);
 }
 
 TEST_F(DecodingTest, SeeksToTheFrameOnScreenAtTheTime) {

@@ -99,7 +99,7 @@ inline std::optional<std::vector<OtioClip>> ReadOtio(const std::string& text,
                                                      std::string& problem) {
   const auto doc = JsonReader::Parse(text);
   const auto is = [&](const JsonValue& v, const char* schema, const char* where) {
-    if (v.kind == JsonValue::Kind::Object && v["OTIO_SCHEMA"].text == schema) return true;
+    if (v.kind == JsonValue::Kind::kObject && v["OTIO_SCHEMA"].text == schema) return true;
     problem = std::string(where) + " is not " + schema;
     return false;
   };

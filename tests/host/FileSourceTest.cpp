@@ -37,7 +37,7 @@ class CDigestRenderer final : public CBaseFilter {
     auto* renderer = new CDigestRenderer();
     renderer->NonDelegatingAddRef();
     HRESULT hr = S_OK;
-    renderer->pin_ = std::make_unique<Pin>(renderer, &renderer->lock_, &hr);
+    renderer->pin_ = std::make_unique<CPin>(renderer, &renderer->lock_, &hr);
     return renderer;
   }
   int GetPinCount() override { return 1; }
@@ -45,8 +45,8 @@ class CDigestRenderer final : public CBaseFilter {
   const Received& Pictures() const { return pin_->pictures; }
 
  private:
-  struct Pin final : CBaseInputPin {
-    Pin(CDigestRenderer* filter, CCritSec* lock, HRESULT* phr)
+  struct CPin final : CBaseInputPin {
+    CPin(CDigestRenderer* filter, CCritSec* lock, HRESULT* phr)
         : CBaseInputPin("digest renderer input", filter, lock, phr, u"Input"), filter(filter) {}
     HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
     STDMETHODIMP Receive(IMediaSample* sample) override {
@@ -67,7 +67,7 @@ class CDigestRenderer final : public CBaseFilter {
   CDigestRenderer() : CBaseFilter("digest renderer", nullptr, &lock_, GUID{}) {}
 
   CCritSec lock_;
-  std::unique_ptr<Pin> pin_;
+  std::unique_ptr<CPin> pin_;
 };
 
 // Two seconds at 25 frames/s, 161 pixels wide: YUY2 drops the odd last column.
@@ -170,7 +170,7 @@ TEST_F(FileSourceTest, BottomUpPicturesAreTheTopDownOnesTurnedOver) {
   VideoDecoder decoder;
   ASSERT_TRUE(decoder.Open(Clip(), 0));
   DecodedFrame frame;
-  ASSERT_EQ(decoder.Next(frame), VideoDecoder::Status::Frame);
+  ASSERT_EQ(decoder.Next(frame), VideoDecoder::Status::kFrame);
   FrameConverter topDown(161, 120, kFourccRgb32);
   FrameConverter bottomUp(161, 120, {kFourccRgb32, true});
   constexpr std::size_t kRoomPastTheEnd = 64;
@@ -196,7 +196,7 @@ TEST_F(FileSourceTest, DeliversEachPictureWithItsOwnTime) {
     FrameConverter converter(160, 120, kFourccYuy2);
     std::vector<uint8_t> out(converter.ImageSize());
     DecodedFrame frame;
-    while (decoder.Next(frame) == VideoDecoder::Status::Frame) {
+    while (decoder.Next(frame) == VideoDecoder::Status::kFrame) {
       ASSERT_TRUE(converter.Convert(frame.picture, out.data()));
       expected.emplace_back(frame.time, Digest(out.data(), out.size()));
     }

@@ -12,7 +12,7 @@
 struct JsonMember;
 
 struct JsonValue {
-  enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
+  enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = Kind::kNull;
   bool boolean = false;
   double number = 0.0;
   std::string text;
@@ -122,7 +122,7 @@ class JsonReader {
     if (at_ >= text_.size()) return false;
     const char c = text_[at_];
     if (c == '{') {
-      v.kind = JsonValue::Kind::Object;
+      v.kind = JsonValue::Kind::kObject;
       ++at_;
       Space();
       if (Literal("}")) return true;
@@ -140,7 +140,7 @@ class JsonReader {
       return Literal("}");
     }
     if (c == '[') {
-      v.kind = JsonValue::Kind::Array;
+      v.kind = JsonValue::Kind::kArray;
       ++at_;
       Space();
       if (Literal("]")) return true;
@@ -153,17 +153,17 @@ class JsonReader {
       return Literal("]");
     }
     if (c == '"') {
-      v.kind = JsonValue::Kind::String;
+      v.kind = JsonValue::Kind::kString;
       return String(v.text);
     }
-    if (Literal("true")) return v.kind = JsonValue::Kind::Bool, v.boolean = true, true;
-    if (Literal("false")) return v.kind = JsonValue::Kind::Bool, true;
+    if (Literal("true")) return v.kind = JsonValue::Kind::kBool, v.boolean = true, true;
+    if (Literal("false")) return v.kind = JsonValue::Kind::kBool, true;
     if (Literal("null")) return true;
     const std::string rest(text_.substr(at_, 64));
     char* end = nullptr;
     v.number = std::strtod(rest.c_str(), &end);
     if (end == rest.c_str()) return false;
-    v.kind = JsonValue::Kind::Number;
+    v.kind = JsonValue::Kind::kNumber;
     at_ += static_cast<std::size_t>(end - rest.c_str());
     return true;
   }

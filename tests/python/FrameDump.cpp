@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   // Room for the scaler's vector stores past the last row, as the source's buffers keep.
   std::vector<uint8_t> picture(converter.ImageSize() + 64);
   DecodedFrame frame;
-  while (decoder.Next(frame) == VideoDecoder::Status::Frame) {
+  while (decoder.Next(frame) == VideoDecoder::Status::kFrame) {
     if (!converter.Convert(frame.picture, picture.data())) return 4;
     std::fwrite(picture.data(), 1, converter.ImageSize(), stdout);
   }
