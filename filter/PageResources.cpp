@@ -15,8 +15,8 @@ constexpr char16_t kTitle[] = u"Tarnwick";
 const DialogTemplate& PageDialog() {
   static const DialogTemplate dialog = [] {
     DialogTemplate d(WS_CHILD | DS_SETFONT, 0, 0, 164, 159, u"", 8, u"MS Sans Serif");
-    d.AddControl(DialogTemplate::Static, u"Parameters of Tarnwick:", kStaticId, SS_LEFT | WS_GROUP, 7, 7, 125, 10)
-        .AddControl(DialogTemplate::Button, u"Preview", IDC_PREVIEW, BS_AUTOCHECKBOX | WS_TABSTOP, 7, 19, 65, 15);
+    d.AddControl(DialogTemplate::kStatic, u"Parameters of Tarnwick:", kStaticId, SS_LEFT | WS_GROUP, 7, 7, 125, 10)
+        .AddControl(DialogTemplate::kButton, u"Preview", IDC_PREVIEW, BS_AUTOCHECKBOX | WS_TABSTOP, 7, 19, 65, 15);
     return d;
   }();
   return dialog;

@@ -42,7 +42,7 @@ namespace fs = std::filesystem;
 using Graph = testsupport::AnalysisGraph;
 using testsupport::FillFromPattern;
 using testsupport::RecordingSink;
-using testsupport::TestSample;
+using testsupport::CTestSample;
 using testsupport::VideoType;
 
 // The file the source operations may name: its bytes come from the input.
@@ -130,7 +130,7 @@ void Frames(Graph& graph, std::size_t pictureBytes, FuzzInput& in, REFERENCE_TIM
   const uint8_t step = in.Take<uint8_t>();
   const std::span<const uint8_t> pattern = in.TakeBytes(in.Take<uint8_t>() % 17);
   for (int i = 0; i < count && budget.Take(pictureBytes); ++i) {
-    TestSample sample(pictureBytes);
+    CTestSample sample(pictureBytes);
     FillFromPattern(sample.bytes, level, pattern);
     sample.sync = true;
     sample.time = std::pair{time, time + 400000};
@@ -282,7 +282,7 @@ void Drive(Graph& graph, FuzzInput& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
   {
-    Graph graph(Graph::Feed::Received);
+    Graph graph(Graph::Feed::kReceived);
     FUZZ_CHECK(graph.Created());
     Drive(graph, in);
   }

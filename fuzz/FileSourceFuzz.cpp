@@ -79,7 +79,7 @@ LONG PictureBytes(const CFfmpegSource& source) {
   return static_cast<LONG>(source.Width()) * source.Height() * (source.Format().fourcc == kFourccYuy2 ? 2 : 4);
 }
 
-std::size_t Taken(testsupport::SinkFilter& sink) {
+std::size_t Taken(testsupport::CSinkFilter& sink) {
   const CAutoLock hold(&sink.receiveLock);
   return sink.samples.size();
 }
@@ -87,7 +87,7 @@ std::size_t Taken(testsupport::SinkFilter& sink) {
 void Play(CFfmpegSource* source) {
   const ComPtr<CFilterGraph> graph = ComPtr<CFilterGraph>::Adopt(CFilterGraph::Create());
   FUZZ_CHECK(graph);
-  testsupport::SinkFilter* sink = new testsupport::SinkFilter(GUID_NULL);
+  testsupport::CSinkFilter* sink = new testsupport::CSinkFilter(GUID_NULL);
   const ComPtr<IBaseFilter> keep(sink);
   FUZZ_CHECK(graph->AddFilter(source, u"source") == S_OK && graph->AddFilter(sink, u"sink") == S_OK);
   if (FAILED(graph->ConnectDirect(source->OutputPin(), &sink->pin, nullptr))) return;

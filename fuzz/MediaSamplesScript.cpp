@@ -27,7 +27,7 @@ namespace {
 using Graph = testsupport::AnalysisGraph;
 using testsupport::FillFromPattern;
 using testsupport::RecordingSink;
-using testsupport::TestSample;
+using testsupport::CTestSample;
 
 // Samples larger than this are not made; the filter refuses a picture its sample cannot hold.
 constexpr std::size_t kLargestSample = 8 << 20;
@@ -182,7 +182,7 @@ void Samples(Graph& graph, FuzzInput& in, WorkBudget& budget, const ScriptMode& 
   REFERENCE_TIME time = in.Take<int32_t>();
 
   for (int i = 0; i < count && budget.Take(size); ++i) {
-    std::optional<TestSample> sample;
+    std::optional<CTestSample> sample;
     {
       const HarnessWork harness(mode);
       sample.emplace(size);
@@ -226,7 +226,7 @@ void RunMediaSamplesScript(FuzzInput& in, const ScriptMode& mode) {
   std::optional<Graph> made;
   {
     const HarnessWork harness(mode);
-    made.emplace(Graph::Feed::Received);
+    made.emplace(Graph::Feed::kReceived);
   }
   Graph& graph = *made;
   FUZZ_CHECK(graph.Created());

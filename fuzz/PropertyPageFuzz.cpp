@@ -28,9 +28,9 @@
 namespace {
 
 // The page with its dialog in reach, as a user sees it.
-class ShownPage final : public CAnalysisPropertyPage {
+class CShownPage final : public CAnalysisPropertyPage {
  public:
-  ShownPage() : CAnalysisPropertyPage(nullptr) {}
+  CShownPage() : CAnalysisPropertyPage(nullptr) {}
   HWND Dialog() const { return m_hwnd; }
 };
 
@@ -196,9 +196,9 @@ class Frame {
 
   FuzzInput& in_;
   CAnalysisFilter* filter_ = nullptr;  // the frame's reference
-  testsupport::SinkFilter* other_ = new testsupport::SinkFilter;
-  ShownPage* page_ = new ShownPage;
-  testsupport::PageSite site_;
+  testsupport::CSinkFilter* other_ = new testsupport::CSinkFilter;
+  CShownPage* page_ = new CShownPage;
+  testsupport::CPageSite site_;
   bool connected_ = false;  // to the filter, as far as the frame knows
 };
 

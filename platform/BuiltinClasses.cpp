@@ -12,9 +12,9 @@ namespace {
 using CreateFunction = HRESULT (*)(IUnknown* outer, REFIID riid, void** object);
 
 // A class object for the life of the process: counting references would change nothing.
-class BuiltinFactory final : public IClassFactory {
+class CBuiltinFactory final : public IClassFactory {
  public:
-  constexpr explicit BuiltinFactory(CreateFunction create) : create_(create) {}
+  constexpr explicit CBuiltinFactory(CreateFunction create) : create_(create) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (object == nullptr) return E_POINTER;
@@ -36,8 +36,8 @@ class BuiltinFactory final : public IClassFactory {
   CreateFunction create_;
 };
 
-BuiltinFactory mediaDetectorFactory(CreateMediaDetector);
-BuiltinFactory filterMapperFactory(CreateFilterMapper);
+CBuiltinFactory mediaDetectorFactory(CreateMediaDetector);
+CBuiltinFactory filterMapperFactory(CreateFilterMapper);
 
 }  // namespace
 

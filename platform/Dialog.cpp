@@ -32,8 +32,8 @@ struct HWND__ {
 
 namespace {
 
-constexpr LONG baseUnitX = 6;
-constexpr LONG baseUnitY = 13;
+constexpr LONG kBaseUnitX = 6;
+constexpr LONG kBaseUnitY = 13;
 
 std::mutex windowsLock;
 std::set<HWND>& Windows() {
@@ -44,7 +44,7 @@ std::set<HWND>& Windows() {
 bool Live(HWND window) { return window != nullptr && Windows().count(window) != 0; }
 
 RECT ToPixels(short x, short y, short cx, short cy) {
-  return RECT{x * baseUnitX / 4, y * baseUnitY / 8, (x + cx) * baseUnitX / 4, (y + cy) * baseUnitY / 8};
+  return RECT{x * kBaseUnitX / 4, y * kBaseUnitY / 8, (x + cx) * kBaseUnitX / 4, (y + cy) * kBaseUnitY / 8};
 }
 
 bool IsAutomaticButton(const HWND__& control) {
@@ -426,7 +426,7 @@ BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  *rect = RECT{rect->left * baseUnitX / 4, rect->top * baseUnitY / 8, rect->right * baseUnitX / 4,
-               rect->bottom * baseUnitY / 8};
+  *rect = RECT{rect->left * kBaseUnitX / 4, rect->top * kBaseUnitY / 8, rect->right * kBaseUnitX / 4,
+               rect->bottom * kBaseUnitY / 8};
   return TRUE;
 }

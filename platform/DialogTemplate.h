@@ -12,7 +12,9 @@ namespace tarnwick::platform {
 class DialogTemplate {
  public:
   // The predefined control classes, by their ordinal in a template.
-  enum ControlClass : WORD { Button = 0x0080, Edit = 0x0081, Static = 0x0082, ListBox = 0x0083, ComboBox = 0x0085 };
+  enum ControlClass : WORD {
+    kButton = 0x0080, kEdit = 0x0081, kStatic = 0x0082, kListBox = 0x0083, kComboBox = 0x0085
+  };
 
   // A font is written when style has DS_SETFONT.
   DialogTemplate(DWORD style, short x, short y, short cx, short cy, std::u16string_view caption, WORD pointSize,

@@ -255,7 +255,7 @@ HRESULT Register(REFCLSID clsid, LPCWSTR name, const CLSID* category, LPCOLESTR 
   return status == ERROR_SUCCESS ? S_OK : Failure(status);
 }
 
-class FilterMapper final : public RefCountedObject<FilterMapper, IFilterMapper2, IID_IFilterMapper2> {
+class CFilterMapper final : public CRefCountedObject<CFilterMapper, IFilterMapper2, IID_IFilterMapper2> {
  public:
   HRESULT STDMETHODCALLTYPE CreateCategory(REFCLSID, DWORD, LPCWSTR) override { return E_NOTIMPL; }
 
@@ -298,7 +298,7 @@ HRESULT CreateFilterMapper(IUnknown* outer, REFIID riid, void** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  auto* mapper = new (std::nothrow) FilterMapper;
+  auto* mapper = new (std::nothrow) CFilterMapper;
   if (mapper == nullptr) return E_OUTOFMEMORY;
   mapper->AddRef();
   const HRESULT hr = mapper->QueryInterface(riid, object);

@@ -9,7 +9,7 @@ namespace tarnwick::platform {
 
 namespace {
 
-constexpr size_t guidLength = 38;
+constexpr size_t kGuidLength = 38;
 
 int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -32,7 +32,7 @@ bool ReadHex(std::u16string_view text, size_t pos, size_t digits, unsigned long 
 }  // namespace
 
 std::string GuidText(REFGUID guid) {
-  char text[guidLength + 1];
+  char text[kGuidLength + 1];
   std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.Data1, guid.Data2,
                 guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4],
                 guid.Data4[5], guid.Data4[6], guid.Data4[7]);
@@ -40,7 +40,7 @@ std::string GuidText(REFGUID guid) {
 }
 
 bool ParseGuid(std::u16string_view text, GUID& guid) {
-  if (text.size() != guidLength || text[0] != u'{' || text[37] != u'}' || text[9] != u'-' || text[14] != u'-' ||
+  if (text.size() != kGuidLength || text[0] != u'{' || text[37] != u'}' || text[9] != u'-' || text[14] != u'-' ||
       text[19] != u'-' || text[24] != u'-') {
     return false;
   }

@@ -75,7 +75,7 @@ HRESULT ReadStreams(const std::string& path, std::vector<StreamFacts>& streams) 
   return S_OK;
 }
 
-class MediaDetector final : public RefCountedObject<MediaDetector, IMediaDet, IID_IMediaDet> {
+class CMediaDetector final : public CRefCountedObject<CMediaDetector, IMediaDet, IID_IMediaDet> {
  public:
   HRESULT STDMETHODCALLTYPE put_Filename(BSTR name) override {
     if (name == nullptr) return E_POINTER;
@@ -152,7 +152,7 @@ HRESULT CreateMediaDetector(IUnknown* outer, REFIID riid, void** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  auto* detector = new (std::nothrow) MediaDetector;
+  auto* detector = new (std::nothrow) CMediaDetector;
   if (detector == nullptr) return E_OUTOFMEMORY;
   detector->AddRef();
   const HRESULT hr = detector->QueryInterface(riid, object);

@@ -10,7 +10,7 @@
 namespace tarnwick::platform {
 
 template <class Derived, class Interface, const IID& kInterfaceId>
-class RefCountedObject : public Interface {
+class CRefCountedObject : public Interface {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (object == nullptr) return E_POINTER;

@@ -11,7 +11,7 @@ namespace tarnwick::platform {
 
 namespace {
 
-constexpr std::string_view rootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
+constexpr std::string_view kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
 
 char FoldChar(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -153,7 +153,7 @@ std::string_view Trimmed(std::string_view line) {
 
 std::string CanonicalRoot(std::string_view path) {
   const size_t rootEnd = std::min(path.find('\\'), path.size());
-  for (const auto root : rootNames) {
+  for (const auto root : kRootNames) {
     if (SameName(root, path.substr(0, rootEnd))) return std::string(root) + std::string(path.substr(rootEnd));
   }
   return std::string(path);
@@ -168,11 +168,11 @@ RegistryValue* RegistryKey::FindValue(std::string_view name) {
 }
 
 RegistryStore::RegistryStore() {
-  for (const auto root : rootNames) keys_[Folded(root)] = RegistryKey{std::string(root), {}};
+  for (const auto root : kRootNames) keys_[Folded(root)] = RegistryKey{std::string(root), {}};
 }
 
 bool RegistryStore::IsRootPath(std::string_view path) {
-  return std::any_of(std::begin(rootNames), std::end(rootNames), [&](auto root) { return SameName(root, path); });
+  return std::any_of(std::begin(kRootNames), std::end(kRootNames), [&](auto root) { return SameName(root, path); });
 }
 
 std::string RegistryStore::Folded(std::string_view path) {

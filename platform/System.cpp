@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr int maskBits = static_cast<int>(sizeof(DWORD_PTR) * 8);
+constexpr int kMaskBits = static_cast<int>(sizeof(DWORD_PTR) * 8);
 
 DWORD_PTR MaskFromSet(const cpu_set_t& set) {
   DWORD_PTR mask = 0;
-  for (int cpu = 0; cpu < maskBits; ++cpu) {
+  for (int cpu = 0; cpu < kMaskBits; ++cpu) {
     if (CPU_ISSET(cpu, &set)) mask |= DWORD_PTR{1} << cpu;
   }
   return mask;
@@ -28,7 +28,7 @@ DWORD_PTR MaskFromSet(const cpu_set_t& set) {
 cpu_set_t SetFromMask(DWORD_PTR mask) {
   cpu_set_t set;
   CPU_ZERO(&set);
-  for (int cpu = 0; cpu < maskBits; ++cpu) {
+  for (int cpu = 0; cpu < kMaskBits; ++cpu) {
     if (mask & (DWORD_PTR{1} << cpu)) CPU_SET(cpu, &set);
   }
   return set;
@@ -40,7 +40,7 @@ DWORD ProcessorsOnline() {
 }
 
 DWORD_PTR MaskOfFirst(DWORD count) {
-  return count >= static_cast<DWORD>(maskBits) ? ~DWORD_PTR{0} : (DWORD_PTR{1} << count) - 1;
+  return count >= static_cast<DWORD>(kMaskBits) ? ~DWORD_PTR{0} : (DWORD_PTR{1} << count) - 1;
 }
 
 // The processors online, as the kernel lists them ("0-3,8-11"); numbering may have gaps.
@@ -59,7 +59,7 @@ DWORD_PTR SystemMask() {
       if (std::fscanf(file, "%u", &last) != 1) break;
       next = std::fgetc(file);
     }
-    for (unsigned cpu = first; cpu <= last && cpu < static_cast<unsigned>(maskBits); ++cpu) {
+    for (unsigned cpu = first; cpu <= last && cpu < static_cast<unsigned>(kMaskBits); ++cpu) {
       mask |= DWORD_PTR{1} << cpu;
     }
     if (next != ',') break;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr char32_t replacement = 0xFFFD;
+constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsUtf8CodePage(UINT codePage) {
   return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_THREAD_ACP || codePage == CP_UTF8;
@@ -50,7 +50,7 @@ bool FromUtf16(const char16_t* in, size_t length, std::string& out) {
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (in[++i] - 0xDC00);
     } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = replacement;
+      c = kReplacement;
       clean = false;
     }
     AppendUtf8(out, c);
@@ -83,7 +83,7 @@ bool FromUtf8(const unsigned char* in, size_t length, std::u16string& out) {
     }
     if (valid && (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
     if (!valid) {
-      AppendUtf16(out, replacement);
+      AppendUtf16(out, kReplacement);
       clean = false;
       ++i;
       continue;

@@ -34,7 +34,7 @@
 namespace {
 
 using Graph = testsupport::AnalysisGraph;
-using Sample = testsupport::TestSample;
+using Sample = testsupport::CTestSample;
 
 constexpr int kFrames = 32;
 
@@ -75,7 +75,7 @@ void Analyse(benchmark::State& state) {
   const std::vector<std::unique_ptr<Sample>> samples = PanningSamples(width, height);
   if (samples.empty()) return state.SkipWithError("no photograph");
   // Connecting the input prepares the engine and configures the estimator.
-  Graph graph(Graph::Feed::Received);
+  Graph graph(Graph::Feed::kReceived);
   if (!graph.Created() || graph.ConnectInput(testsupport::VideoType(MEDIASUBTYPE_YUY2, width, -height, 16).type) != S_OK ||
       graph.ConnectOutput() != S_OK || graph.Run() != S_OK) {
     return state.SkipWithError("the filter did not connect");

@@ -28,7 +28,7 @@ void Intake(benchmark::State& state, int bitmapWidth, int visibleWidth, int heig
   // Without a segment the engine ignores the frame, which leaves the intake's own work.
   if (analyse) engine.BeginSegment(0, 1);
 
-  testsupport::TestSample sample(static_cast<std::size_t>(g.inputStride) * height);
+  testsupport::CTestSample sample(static_cast<std::size_t>(g.inputStride) * height);
   for (std::size_t i = 0; i < sample.bytes.size(); ++i) sample.bytes[i] = static_cast<BYTE>(i * 7);
   sample.time = std::pair{REFERENCE_TIME{0}, REFERENCE_TIME{1}};
   FrameIntake intake;

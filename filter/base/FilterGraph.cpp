@@ -63,9 +63,9 @@ void DisconnectPins(IBaseFilter* filter) {
 
 // The graph's position interfaces: those of the stream, as the renderer or the pin upstream
 // of it offers them. A new start position plays the stream anew from there.
-class CFilterGraph::Seeking final : public CPosPassThru {
+class CFilterGraph::CSeeking final : public CPosPassThru {
  public:
-  explicit Seeking(CFilterGraph* graph)
+  explicit CSeeking(CFilterGraph* graph)
       : CPosPassThru("graph seeking", graph->GetOwner(), nullptr, nullptr), graph_(graph) {}
 
   STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override {
@@ -86,7 +86,7 @@ class CFilterGraph::Seeking final : public CPosPassThru {
 CFilterGraph* CFilterGraph::Create() {
   auto* graph = new (std::nothrow) CFilterGraph;
   if (graph == nullptr) return nullptr;
-  graph->seeking_ = new (std::nothrow) Seeking(graph);
+  graph->seeking_ = new (std::nothrow) CSeeking(graph);
   if (graph->seeking_ == nullptr) {
     delete graph;
     return nullptr;

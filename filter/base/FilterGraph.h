@@ -68,7 +68,7 @@ class CFilterGraph final : public CUnknown, public IFilterGraph, public IMediaEv
   HRESULT RuntimeError();
 
  private:
-  class Seeking;
+  class CSeeking;
   struct Entry {
     IBaseFilter* filter;
     WideString name;
@@ -89,7 +89,7 @@ class CFilterGraph final : public CUnknown, public IFilterGraph, public IMediaEv
   CCritSec lock_;
   std::vector<Entry> filters_;
   FILTER_STATE state_ = State_Stopped;
-  Seeking* seeking_ = nullptr;
+  CSeeking* seeking_ = nullptr;
 
   std::mutex events_;
   std::condition_variable eventsChanged_;

@@ -45,9 +45,9 @@ class CUnknown : public INonDelegatingUnknown, public CBaseObject {
  private:
   // The object's own IUnknown, whose methods are the non-delegating ones: what an
   // aggregating object holds, and the owner of an object that is not aggregated.
-  class Identity final : public IUnknown {
+  class CIdentity final : public IUnknown {
    public:
-    explicit Identity(CUnknown* object) : object_(object) {}
+    explicit CIdentity(CUnknown* object) : object_(object) {}
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
       return object_->NonDelegatingQueryInterface(riid, object);
     }
@@ -58,7 +58,7 @@ class CUnknown : public INonDelegatingUnknown, public CBaseObject {
     CUnknown* const object_;
   };
 
-  Identity identity_{this};
+  CIdentity identity_{this};
   IUnknown* const owner_;
 };
 

@@ -21,7 +21,7 @@ VideoType Yuy2(LONG width = 352, LONG height = 288) { return VideoType(MEDIASUBT
 VideoType Rgb32(LONG width = 352, LONG height = 288) { return VideoType(MEDIASUBTYPE_RGB32, width, height, 32); }
 
 // Grants what it is asked for, or what the test sets.
-class GrantingAllocator final : public IMemAllocator {
+class CGrantingAllocator final : public IMemAllocator {
  public:
   STDMETHODIMP QueryInterface(REFIID, void** object) override {
     *object = nullptr;
@@ -65,7 +65,7 @@ TEST(AnalysisFilter, OffersItsInputTypeOnlyOnceConnected) {
 TEST(AnalysisFilter, BufferSizesNeedAllocatorPropertiesAndAConnectedInput) {
   const VideoType input = Yuy2();
   Graph graph(input.type);
-  GrantingAllocator allocator;
+  CGrantingAllocator allocator;
   ALLOCATOR_PROPERTIES request{};
   EXPECT_EQ(graph.filter->DecideBufferSize(nullptr, &request), E_POINTER);
   EXPECT_EQ(graph.filter->DecideBufferSize(&allocator, nullptr), E_POINTER);
@@ -97,7 +97,7 @@ TEST_P(BufferSizes, AskForOneBufferOfTheInputSampleSize) {
   const VideoType input = c.input();
   Graph graph(input.type);
   ASSERT_EQ(graph.ConnectInput(), S_OK);
-  GrantingAllocator allocator;
+  CGrantingAllocator allocator;
   allocator.grantBuffers = c.grantBuffers;
   allocator.grantBytes = c.grantBytes;
   allocator.result = c.allocatorResult;

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using testsupport::RecordingSink;
 
 // The control interface on its own, with the reference counting of a stack object.
-class Control : public CControlInterface {
+class CControl : public CControlInterface {
  public:
   STDMETHODIMP QueryInterface(REFIID, void** object) override {
     *object = nullptr;
@@ -35,7 +35,7 @@ class Control : public CControlInterface {
 };
 
 // A media detector that answers a fixed length, served in place of the built-in one.
-class FakeDetector final : public IMediaDet {
+class CFakeDetector final : public IMediaDet {
  public:
   static inline int created = 0;
   static inline int alive = 0;
@@ -43,7 +43,7 @@ class FakeDetector final : public IMediaDet {
   static inline WideString filename;
   static inline LONG stream = -1;
 
-  FakeDetector() { ++created, ++alive; }
+  CFakeDetector() { ++created, ++alive; }
   STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
     if (iid == IID_IUnknown || iid == IID_IMediaDet) {
       *object = this;
@@ -90,7 +90,7 @@ class FakeDetector final : public IMediaDet {
   ULONG references_ = 1;
 };
 
-class DetectorFactory : public IClassFactory {
+class CDetectorFactory : public IClassFactory {
  public:
   STDMETHODIMP QueryInterface(REFIID, void** object) override {
     *object = this;
@@ -99,7 +99,7 @@ class DetectorFactory : public IClassFactory {
   STDMETHODIMP_(ULONG) AddRef() override { return 1; }
   STDMETHODIMP_(ULONG) Release() override { return 1; }
   STDMETHODIMP CreateInstance(IUnknown*, REFIID iid, void** object) override {
-    auto* detector = new FakeDetector;
+    auto* detector = new CFakeDetector;
     const HRESULT hr = detector->QueryInterface(iid, object);
     detector->Release();
     return hr;
@@ -125,8 +125,8 @@ class ControlTest : public ::testing::Test {
     std::random_device random;
     directory_ = fs::temp_directory_path() / ("tarnwick-control-" + std::to_string(random()));
     ASSERT_TRUE(fs::create_directory(directory_));
-    FakeDetector::created = FakeDetector::alive = 0;
-    FakeDetector::fails = false;
+    CFakeDetector::created = CFakeDetector::alive = 0;
+    CFakeDetector::fails = false;
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     ASSERT_EQ(CoRegisterClassObject(CLSID_MediaDet, &factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_),
               S_OK);
@@ -153,9 +153,9 @@ class ControlTest : public ::testing::Test {
   }
 
   fs::path directory_;
-  DetectorFactory factory_;
+  CDetectorFactory factory_;
   DWORD cookie_ = 0;
-  std::unique_ptr<Control> control_ = std::make_unique<Control>();
+  std::unique_ptr<CControl> control_ = std::make_unique<CControl>();
 };
 
 struct PathCase {
@@ -188,17 +188,17 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SourcePathLengths,
 TEST_F(ControlTest, DurationComesFromTheMediaDetectorOnlyWhenZero) {
   ASSERT_EQ(control_->SetSourceFile(WIDE("clip.avi"), 12.5), S_OK);
   EXPECT_EQ(control_->Engine().Store().duration, 12.5);
-  EXPECT_EQ(FakeDetector::created, 0);
+  EXPECT_EQ(CFakeDetector::created, 0);
 
   ASSERT_EQ(control_->SetSourceFile(WIDE("clip.avi"), 0.0), S_OK);
   EXPECT_EQ(control_->Engine().Store().duration, 7.25);
-  EXPECT_EQ(FakeDetector::created, 1);
-  EXPECT_EQ(FakeDetector::alive, 0) << "the detector is released";
-  EXPECT_EQ(FakeDetector::filename, WIDE("clip.avi"));
-  EXPECT_EQ(FakeDetector::stream, 0);
+  EXPECT_EQ(CFakeDetector::created, 1);
+  EXPECT_EQ(CFakeDetector::alive, 0) << "the detector is released";
+  EXPECT_EQ(CFakeDetector::filename, WIDE("clip.avi"));
+  EXPECT_EQ(CFakeDetector::stream, 0);
 
   // A file the detector cannot read has an unknown duration, not the last one.
-  FakeDetector::fails = true;
+  CFakeDetector::fails = true;
   ASSERT_EQ(control_->SetSourceFile(WIDE("notes.txt"), 0.0), S_OK);
   EXPECT_EQ(control_->Engine().Store().duration, 0.0);
 }

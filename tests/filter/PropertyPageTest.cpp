@@ -16,9 +16,9 @@
 namespace {
 
 // The page with its dialog in reach, as a user sees it.
-class ShownPage final : public CAnalysisPropertyPage {
+class CShownPage final : public CAnalysisPropertyPage {
  public:
-  ShownPage() : CAnalysisPropertyPage(nullptr) {}
+  CShownPage() : CAnalysisPropertyPage(nullptr) {}
   HWND Dialog() const { return m_hwnd; }
 };
 
@@ -62,8 +62,8 @@ class AnalysisPage : public ::testing::Test {
 
   const testsupport::VideoType type_{MEDIASUBTYPE_YUY2, 64, 48, 16};
   testsupport::AnalysisGraph graph_{type_.type};
-  ShownPage* page_ = new ShownPage;
-  testsupport::PageSite site_;
+  CShownPage* page_ = new CShownPage;
+  testsupport::CPageSite site_;
 };
 
 TEST_F(AnalysisPage, ShowsItsDialogAndTitle) {
@@ -122,7 +122,7 @@ TEST_F(AnalysisPage, AppliesThePreviewFlagOnlyAndLeavesTheFlipFlag) {
 
 TEST_F(AnalysisPage, ConnectsOnlyToTheFilter) {
   EXPECT_EQ(page_->OnDisconnect(), E_UNEXPECTED) << "never connected";
-  testsupport::SinkFilter other;
+  testsupport::CSinkFilter other;
   other.NonDelegatingAddRef();
   IUnknown* object = static_cast<IBaseFilter*>(&other);
   EXPECT_EQ(page_->SetObjects(1, &object), E_NOINTERFACE);
@@ -144,7 +144,7 @@ TEST_F(AnalysisPage, ConnectingAgainLetsGoOfTheFilterItHeld) {
   Connect();
   Connect();
   EXPECT_EQ(references(), unconnected + 1);
-  testsupport::SinkFilter other;
+  testsupport::CSinkFilter other;
   other.NonDelegatingAddRef();
   IUnknown* refused = static_cast<IBaseFilter*>(&other);
   EXPECT_EQ(page_->SetObjects(1, &refused), E_NOINTERFACE);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using testsupport::TestSample;
+using testsupport::CTestSample;
 
 struct IntakeCase {
   const char* name;
@@ -43,7 +43,7 @@ int SourceX(const IntakeCase& c, int x) {
   return c.fourcc == kFourccRgb32 ? 2 * x : (x & ~1) * 2 + (x & 1);
 }
 
-uint8_t ExpectedGrey(const IntakeCase& c, TestSample& s, int x, int y) {
+uint8_t ExpectedGrey(const IntakeCase& c, CTestSample& s, int x, int y) {
   const FrameGeometry g = GeometryOf(c);
   const BYTE* row = s.Row(c.half ? 2 * y : y, g.inputStride);
   const int sx = SourceX(c, x);
@@ -61,8 +61,8 @@ class IntakeTest : public ::testing::Test {
     engine.BeginSegment(0, 10'000'000);
   }
 
-  static TestSample RandomSample(const FrameGeometry& g) {
-    TestSample s(static_cast<std::size_t>(g.inputStride) * g.visibleHeight);
+  static CTestSample RandomSample(const FrameGeometry& g) {
+    CTestSample s(static_cast<std::size_t>(g.inputStride) * g.visibleHeight);
     std::mt19937 random(7);
     for (BYTE& b : s.bytes) b = static_cast<BYTE>(random());
     s.time = std::pair{REFERENCE_TIME{400'000}, REFERENCE_TIME{800'000}};
@@ -84,7 +84,7 @@ TEST_P(IntakeCases, WritesTheWorkingPictureAndRecordsTheFrame) {
   const IntakeCase& c = GetParam();
   const FrameGeometry g = GeometryOf(c);
   Prepare(c.fourcc, g.WorkingWidth(), g.WorkingHeight());
-  TestSample sample = RandomSample(g);
+  CTestSample sample = RandomSample(g);
   const std::vector<BYTE> before = sample.bytes;
   const uint8_t* grey = engine.CurrentGrey();
 
@@ -128,7 +128,7 @@ TEST_F(IntakeTest, KeepsAnalysingAcrossSamplesWithTheCompactionBufferKept) {
   const FrameGeometry g = GeometryOf(c);
   Prepare(c.fourcc, g.WorkingWidth(), g.WorkingHeight());
   for (int i = 0; i < 3; ++i) {
-    TestSample sample = RandomSample(g);
+    CTestSample sample = RandomSample(g);
     ASSERT_EQ(intake.Analyse(&sample, g, engine, lastStart, lastStop), S_OK);
   }
   EXPECT_EQ(engine.CurrentSegment()->frameCount, 3);
@@ -138,7 +138,7 @@ TEST_F(IntakeTest, KeepsAnalysingAcrossSamplesWithTheCompactionBufferKept) {
 struct RefusedCase {
   const char* name;
   HRESULT result;
-  void (*spoil)(TestSample&, FrameGeometry&);
+  void (*spoil)(CTestSample&, FrameGeometry&);
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
@@ -148,7 +148,7 @@ class RefusedSamples : public IntakeTest, public ::testing::WithParamInterface<R
 TEST_P(RefusedSamples, LeaveTheRecordsUnchanged) {
   FrameGeometry g = GeometryOf({"", kFourccYuy2, 352, 352, 288, false});
   Prepare(kFourccYuy2, 352, 288);
-  TestSample sample = RandomSample(g);
+  CTestSample sample = RandomSample(g);
   GetParam().spoil(sample, g);
 
   EXPECT_EQ(intake.Analyse(&sample, g, engine, lastStart, lastStop), GetParam().result);
@@ -159,17 +159,17 @@ TEST_P(RefusedSamples, LeaveTheRecordsUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Samples, RefusedSamples,
     ::testing::Values(
-        RefusedCase{"BufferUnavailable", E_FAIL, [](TestSample& s, FrameGeometry&) { s.pointerFails = true; }},
+        RefusedCase{"BufferUnavailable", E_FAIL, [](CTestSample& s, FrameGeometry&) { s.pointerFails = true; }},
         RefusedCase{"ShorterThanThePicture", E_INVALIDARG,
-                    [](TestSample& s, FrameGeometry&) { s.actual -= 1; }},
+                    [](CTestSample& s, FrameGeometry&) { s.actual -= 1; }},
         RefusedCase{"OtherSizeThanTheEngine", E_UNEXPECTED,
-                    [](TestSample&, FrameGeometry& g) {
+                    [](CTestSample&, FrameGeometry& g) {
                       g.visibleHeight = 144;  // a reconnection the engine was not sized for
                     }},
         RefusedCase{"RowsNotTwoBytesAPixel", E_INVALIDARG,
-                    [](TestSample&, FrameGeometry& g) { g.visibleRowLength = g.visibleWidth; }},
+                    [](CTestSample&, FrameGeometry& g) { g.visibleRowLength = g.visibleWidth; }},
         RefusedCase{"OddYuy2Width", E_INVALIDARG,
-                    [](TestSample&, FrameGeometry& g) {
+                    [](CTestSample&, FrameGeometry& g) {
                       g.visibleWidth -= 1;
                       g.visibleRowLength -= 2;
                     }}),
@@ -179,7 +179,7 @@ TEST_F(IntakeTest, UnpreparedEngineIsNotWritten) {
   const FrameGeometry g = GeometryOf({"", kFourccRgb32, 64, 64, 48, false});
   engine.SetFrameSize(64, 48);  // sized, but no buffers
   engine.BeginSegment(0, 1);
-  TestSample sample = RandomSample(g);
+  CTestSample sample = RandomSample(g);
   EXPECT_EQ(intake.Analyse(&sample, g, engine, lastStart, lastStop), E_UNEXPECTED);
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-using testsupport::TestSample;
+using testsupport::CTestSample;
 
 constexpr int kRows = 240;
 constexpr int kRowLength = 1440;  // 720 YUY2 pixels
@@ -29,8 +29,8 @@ FrameGeometry Geometry(int outputStride) {
 }
 
 // Every input row is filled with its own number, so a row's origin can be read back.
-TestSample NumberedInput() {
-  TestSample input(static_cast<std::size_t>(kInputStride) * kRows);
+CTestSample NumberedInput() {
+  CTestSample input(static_cast<std::size_t>(kInputStride) * kRows);
   for (int r = 0; r < kRows; ++r) std::memset(input.Row(r, kInputStride), r, kInputStride);
   return input;
 }
@@ -47,8 +47,8 @@ class RowCopy : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(RowCopy, CopiesVisibleRowsInOrderOrReversed) {
   const CopyCase& c = GetParam();
-  TestSample input = NumberedInput();
-  TestSample output(static_cast<std::size_t>(c.outputStride) * kRows, kUntouched);
+  CTestSample input = NumberedInput();
+  CTestSample output(static_cast<std::size_t>(c.outputStride) * kRows, kUntouched);
 
   EXPECT_EQ(FillPreviewSample(&input, &output, Geometry(c.outputStride), c.flip), S_OK);
 
@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Strides, RowCopy,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PreviewCopy, OutputTooSmallForThePictureIsNotWritten) {
-  TestSample input = NumberedInput();
-  TestSample output(static_cast<std::size_t>(kRowLength) * kRows - 1, kUntouched);
+  CTestSample input = NumberedInput();
+  CTestSample output(static_cast<std::size_t>(kRowLength) * kRows - 1, kUntouched);
   input.sync = true;
 
   EXPECT_EQ(FillPreviewSample(&input, &output, Geometry(kRowLength), false), S_OK);
@@ -92,7 +92,7 @@ class CarriedProperties : public ::testing::TestWithParam<PropertiesCase> {};
 
 TEST_P(CarriedProperties, FollowTheInput) {
   const PropertiesCase& c = GetParam();
-  TestSample input = NumberedInput();
+  CTestSample input = NumberedInput();
   input.actual = 1000;
   input.sync = input.preroll = input.discontinuity = c.flags;
   input.time = std::pair{REFERENCE_TIME{10}, REFERENCE_TIME{20}};
@@ -102,7 +102,7 @@ TEST_P(CarriedProperties, FollowTheInput) {
   type.majortype = MEDIATYPE_Video;
   if (c.mediaType) input.SetMediaType(&type);
 
-  TestSample output(static_cast<std::size_t>(kRowLength) * kRows);
+  CTestSample output(static_cast<std::size_t>(kRowLength) * kRows);
   output.sync = output.preroll = output.discontinuity = !c.flags;
   output.SetMediaType(&type);  // left over from an earlier use of the buffer
   FillPreviewSample(&input, &output, Geometry(kRowLength), false);

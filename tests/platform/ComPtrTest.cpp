@@ -8,7 +8,7 @@ namespace {
 constexpr IID IID_ICounted{0x5F0C2A31, 0x7B1D, 0x4E7A, {0x9A, 0x10, 0x2B, 0x6E, 0x41, 0x0D, 0x3C, 0x77}};
 
 // An object that counts its references and answers IUnknown and one interface of its own.
-struct Counted : IUnknown {
+struct CCounted : IUnknown {
   ULONG references = 1;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (riid != IID_IUnknown && riid != IID_ICounted) {
@@ -24,29 +24,29 @@ struct Counted : IUnknown {
 };
 
 TEST(ComPtr, TakesAndGivesBackEachReferenceOnce) {
-  Counted object;
+  CCounted object;
   {
-    ComPtr<Counted> adopted = ComPtr<Counted>::Adopt(&object);  // the creator's reference
+    ComPtr<CCounted> adopted = ComPtr<CCounted>::Adopt(&object);  // the creator's reference
     EXPECT_EQ(object.references, 1u);
-    ComPtr<Counted> copy = adopted;
+    ComPtr<CCounted> copy = adopted;
     EXPECT_EQ(object.references, 2u);
-    ComPtr<Counted> moved = std::move(copy);
+    ComPtr<CCounted> moved = std::move(copy);
     EXPECT_EQ(object.references, 2u);
     EXPECT_FALSE(copy);
     copy = moved;  // copy-assignment takes a reference of its own
     EXPECT_EQ(object.references, 3u);
     moved = nullptr;
     EXPECT_EQ(object.references, 2u);
-    ComPtr<Counted> shared(&object);  // from a borrowed pointer
+    ComPtr<CCounted> shared(&object);  // from a borrowed pointer
     EXPECT_EQ(object.references, 3u);
   }
   EXPECT_EQ(object.references, 0u);
 }
 
 TEST(ComPtr, PutReleasesWhatItHeldAndDetachHandsTheReferenceOver) {
-  Counted first, second;
-  ComPtr<Counted> p = ComPtr<Counted>::Adopt(&first);
-  Counted** slot = p.Put();
+  CCounted first, second;
+  ComPtr<CCounted> p = ComPtr<CCounted>::Adopt(&first);
+  CCounted** slot = p.Put();
   EXPECT_EQ(first.references, 0u);
   *slot = &second;  // as a creation function would
   EXPECT_EQ(p.Get(), &second);
@@ -56,8 +56,8 @@ TEST(ComPtr, PutReleasesWhatItHeldAndDetachHandsTheReferenceOver) {
 }
 
 TEST(ComPtr, AsQueriesTheObjectForAnotherInterface) {
-  Counted object;
-  ComPtr<Counted> p(&object);
+  CCounted object;
+  ComPtr<CCounted> p(&object);
   ComPtr<IUnknown> unknown;
   EXPECT_EQ(p.As(IID_IUnknown, unknown), S_OK);
   EXPECT_EQ(unknown.Get(), static_cast<IUnknown*>(&object));
@@ -65,7 +65,7 @@ TEST(ComPtr, AsQueriesTheObjectForAnotherInterface) {
   ComPtr<IUnknown> none;
   EXPECT_EQ(p.As(IID_IClassFactory, none), E_NOINTERFACE);
   EXPECT_FALSE(none);
-  EXPECT_EQ(ComPtr<Counted>().As(IID_IUnknown, none), E_POINTER);
+  EXPECT_EQ(ComPtr<CCounted>().As(IID_IUnknown, none), E_POINTER);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST_F(CoCreate, LoadsTheRegisteredServerAndCreatesItsObject) {
   auto* value = static_cast<ITestValue*>(object);
   LONG read = 0;
   EXPECT_EQ(value->GetValue(&read), S_OK);
-  EXPECT_EQ(read, testObjectValue);
+  EXPECT_EQ(read, kTestObjectValue);
   EXPECT_EQ(value->Release(), 0u);
 }
 
@@ -83,7 +83,7 @@ TEST_F(CoCreate, MalformedRegistryIsAReadFailure) {
 }
 
 // A class object registered by the process, counting its creations.
-class CountingFactory final : public IClassFactory {
+class CCountingFactory final : public IClassFactory {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
@@ -106,7 +106,7 @@ class CountingFactory final : public IClassFactory {
 
 TEST_F(CoCreate, ClassObjectsOfTheProcessComeFirstUntilRevoked) {
   RegisterServer(CLSID_TestObject, TEST_SERVER_PATH);
-  CountingFactory factory;
+  CCountingFactory factory;
   DWORD cookie = 0;
   ASSERT_EQ(CoRegisterClassObject(CLSID_TestObject, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
             S_OK);

@@ -13,14 +13,14 @@ namespace {
 
 using tarnwick::platform::DialogTemplate;
 
-constexpr WORD dialogId = 101;
-constexpr int checkBoxId = 1001;
+constexpr WORD kDialogId = 101;
+constexpr int kCheckBoxId = 1001;
 
 // A property page's dialog: a line of text and a check box.
 DialogTemplate PageTemplate() {
   DialogTemplate page(WS_CHILD | DS_SETFONT, 0, 0, 164, 159, u"", 8, u"MS Sans Serif");
-  page.AddControl(DialogTemplate::Static, u"Parameters:", 0xFFFF, SS_LEFT, 7, 7, 125, 10)
-      .AddControl(DialogTemplate::Button, u"Preview", checkBoxId, BS_AUTOCHECKBOX | WS_TABSTOP, 7, 19, 65, 15);
+  page.AddControl(DialogTemplate::kStatic, u"Parameters:", 0xFFFF, SS_LEFT, 7, 7, 125, 10)
+      .AddControl(DialogTemplate::kButton, u"Preview", kCheckBoxId, BS_AUTOCHECKBOX | WS_TABSTOP, 7, 19, 65, 15);
   return page;
 }
 
@@ -40,7 +40,7 @@ class Dialogs : public ::testing::Test {
  protected:
   void SetUp() override {
     received.clear();
-    const tarnwick::platform::ResourceEntry entry{RT_DIALOG, MAKEINTRESOURCEW(dialogId), page_.Data(), page_.Size()};
+    const tarnwick::platform::ResourceEntry entry{RT_DIALOG, MAKEINTRESOURCEW(kDialogId), page_.Data(), page_.Size()};
     ASSERT_TRUE(tarnwick::platform::RegisterResources(nullptr, &entry, 1));
   }
 
@@ -48,13 +48,13 @@ class Dialogs : public ::testing::Test {
 };
 
 TEST_F(Dialogs, ResourceDialogIsBuiltAndInitialised) {
-  HWND dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(dialogId), GetDesktopWindow(), RecordingProcedure, 77);
+  HWND dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kDialogId), GetDesktopWindow(), RecordingProcedure, 77);
   ASSERT_NE(dialog, nullptr);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].message, WM_INITDIALOG);
   EXPECT_EQ(received[0].lParam, 77);
   // The focus goes to the first tab stop: the check box.
-  HWND checkBox = GetDlgItem(dialog, checkBoxId);
+  HWND checkBox = GetDlgItem(dialog, kCheckBoxId);
   ASSERT_NE(checkBox, nullptr);
   EXPECT_EQ(reinterpret_cast<HWND>(received[0].wParam), checkBox);
   EXPECT_EQ(GetParent(checkBox), dialog);
@@ -83,21 +83,21 @@ TEST_F(Dialogs, ClickingTheCheckBoxTogglesItAndTellsTheDialog) {
   HWND dialog = CreateDialogIndirectParamW(nullptr, page_.Data(), GetDesktopWindow(), RecordingProcedure, 0);
   ASSERT_NE(dialog, nullptr);
   received.clear();
-  EXPECT_EQ(IsDlgButtonChecked(dialog, checkBoxId), BST_UNCHECKED);
-  ASSERT_TRUE(CheckDlgButton(dialog, checkBoxId, BST_CHECKED));
-  EXPECT_EQ(IsDlgButtonChecked(dialog, checkBoxId), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, kCheckBoxId), BST_UNCHECKED);
+  ASSERT_TRUE(CheckDlgButton(dialog, kCheckBoxId, BST_CHECKED));
+  EXPECT_EQ(IsDlgButtonChecked(dialog, kCheckBoxId), BST_CHECKED);
   EXPECT_TRUE(received.empty());  // setting the state is not a click
 
-  HWND checkBox = GetDlgItem(dialog, checkBoxId);
+  HWND checkBox = GetDlgItem(dialog, kCheckBoxId);
   SendMessageW(checkBox, BM_CLICK, 0, 0);
-  EXPECT_EQ(IsDlgButtonChecked(dialog, checkBoxId), BST_UNCHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, kCheckBoxId), BST_UNCHECKED);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].message, WM_COMMAND);
-  EXPECT_EQ(received[0].wParam, MAKEWPARAM(checkBoxId, BN_CLICKED));
+  EXPECT_EQ(received[0].wParam, MAKEWPARAM(kCheckBoxId, BN_CLICKED));
   EXPECT_EQ(reinterpret_cast<HWND>(received[0].lParam), checkBox);
 
   // A message sent to the dialog is answered by its procedure.
-  EXPECT_EQ(SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(checkBoxId, BN_CLICKED), 0), TRUE);
+  EXPECT_EQ(SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kCheckBoxId, BN_CLICKED), 0), TRUE);
   EXPECT_FALSE(CheckDlgButton(dialog, 4242, BST_CHECKED));
   DestroyWindow(dialog);
 }
@@ -112,7 +112,7 @@ TEST_F(Dialogs, UnreadableTemplatesAndOrphanChildrenCreateNothing) {
   EXPECT_EQ(CreateDialogParamW(nullptr, MAKEINTRESOURCEW(103), desktop, RecordingProcedure, 0), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
   // The page's dialog is a child window.
-  EXPECT_EQ(CreateDialogParamW(nullptr, MAKEINTRESOURCEW(dialogId), nullptr, RecordingProcedure, 0), nullptr);
+  EXPECT_EQ(CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kDialogId), nullptr, RecordingProcedure, 0), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_TLW_WITH_WSCHILD);
   EXPECT_TRUE(received.empty());
   EXPECT_TRUE(IsWindow(desktop));

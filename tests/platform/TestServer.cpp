@@ -7,7 +7,7 @@
 
 namespace {
 
-class TestObject final : public ITestValue {
+class CTestObject final : public ITestValue {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (object == nullptr) return E_POINTER;
@@ -26,7 +26,7 @@ class TestObject final : public ITestValue {
     return left;
   }
   HRESULT STDMETHODCALLTYPE GetValue(LONG* value) override {
-    *value = testObjectValue;
+    *value = kTestObjectValue;
     return S_OK;
   }
 
@@ -34,7 +34,7 @@ class TestObject final : public ITestValue {
   ULONG references_ = 0;
 };
 
-class Factory final : public IClassFactory {
+class CFactory final : public IClassFactory {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (riid != IID_IUnknown && riid != IID_IClassFactory) {
@@ -49,7 +49,7 @@ class Factory final : public IClassFactory {
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
     *object = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    auto* created = new (std::nothrow) TestObject;
+    auto* created = new (std::nothrow) CTestObject;
     if (created == nullptr) return E_OUTOFMEMORY;
     created->AddRef();
     const HRESULT hr = created->QueryInterface(riid, object);
@@ -59,7 +59,7 @@ class Factory final : public IClassFactory {
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
 
-Factory factory;
+CFactory factory;
 
 }  // namespace
 

@@ -12,4 +12,4 @@ inline constexpr CLSID CLSID_TestObject{0x8A1F2C3E, 0x2222, 0x4A5B, {0x9C, 0x01,
 // Registered to the server, which does not serve it.
 inline constexpr CLSID CLSID_NotServed{0x8A1F2C3F, 0x3333, 0x4A5B, {0x9C, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}};
 
-constexpr LONG testObjectValue = 42;
+constexpr LONG kTestObjectValue = 42;

@@ -4,8 +4,8 @@
 
 namespace testsupport {
 
-AnalysisGraph::AnalysisGraph(Feed feed) : source(new PushSource), sink(new SinkFilter(GUID_NULL)) {
-  if (feed == Feed::Received) source->pin.bufferBytes = 1;
+AnalysisGraph::AnalysisGraph(Feed feed) : source(new CPushSource), sink(new CSinkFilter(GUID_NULL)) {
+  if (feed == Feed::kReceived) source->pin.bufferBytes = 1;
   source->NonDelegatingAddRef();
   sink->NonDelegatingAddRef();
   HRESULT hr = S_OK;

@@ -16,11 +16,11 @@ class AnalysisGraph {
   // How samples reach the filter: pushed through the source's allocator and output pin, or
   // received straight from the caller (Receive), when the source's buffers go unused and
   // are one byte whatever the type.
-  enum class Feed { Pushed, Received };
+  enum class Feed { kPushed, kReceived };
 
   // Nothing offered until ConnectInput(type).
-  explicit AnalysisGraph(Feed feed = Feed::Pushed);
-  explicit AnalysisGraph(const AM_MEDIA_TYPE& type, Feed feed = Feed::Pushed);
+  explicit AnalysisGraph(Feed feed = Feed::kPushed);
+  explicit AnalysisGraph(const AM_MEDIA_TYPE& type, Feed feed = Feed::kPushed);
   ~AnalysisGraph();
   AnalysisGraph(const AnalysisGraph&) = delete;
   AnalysisGraph& operator=(const AnalysisGraph&) = delete;
@@ -40,8 +40,8 @@ class AnalysisGraph {
 
   CAnalysisFilter* filter = nullptr;  // one reference held
   IAnalysisControl* control = nullptr;
-  PushSource* source;
-  SinkFilter* sink;  // takes video of any subtype
+  CPushSource* source;
+  CSinkFilter* sink;  // takes video of any subtype
 
  private:
   void Disconnect();

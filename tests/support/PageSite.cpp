@@ -2,12 +2,12 @@
 
 namespace testsupport {
 
-STDMETHODIMP PageSite::QueryInterface(REFIID, void** object) {
+STDMETHODIMP CPageSite::QueryInterface(REFIID, void** object) {
   *object = nullptr;
   return E_NOINTERFACE;
 }
 
-STDMETHODIMP PageSite::OnStatusChange(DWORD flags) {
+STDMETHODIMP CPageSite::OnStatusChange(DWORD flags) {
   if ((flags & PROPPAGESTATUS_DIRTY) != 0) ++dirtyReports;
   return S_OK;
 }

@@ -6,7 +6,7 @@
 
 namespace testsupport {
 
-class PageSite final : public IPropertyPageSite {
+class CPageSite final : public IPropertyPageSite {
  public:
   STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
   STDMETHODIMP_(ULONG) AddRef() override { return ++references; }

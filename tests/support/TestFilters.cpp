@@ -25,32 +25,32 @@ HRESULT Kept(Keep keep) {
 
 }  // namespace
 
-PushPin::PushPin(PushSource* filter, CCritSec* lock) : CBaseOutputPin("push pin", filter, lock, nullptr, WIDE("Out")) {}
+CPushPin::CPushPin(CPushSource* filter, CCritSec* lock) : CBaseOutputPin("push pin", filter, lock, nullptr, WIDE("Out")) {}
 
-HRESULT PushPin::CheckMediaType(const CMediaType* type) {
+HRESULT CPushPin::CheckMediaType(const CMediaType* type) {
   for (const CMediaType& candidate : offered) {
     if (candidate == *type) return S_OK;
   }
   return S_FALSE;
 }
 
-HRESULT PushPin::GetMediaType(int position, CMediaType* type) {
+HRESULT CPushPin::GetMediaType(int position, CMediaType* type) {
   if (position < 0) return E_INVALIDARG;
   if (position >= static_cast<int>(offered.size())) return VFW_S_NO_MORE_ITEMS;
   *type = offered[static_cast<size_t>(position)];
   return S_OK;
 }
 
-HRESULT PushPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) {
+HRESULT CPushPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) {
   properties->cBuffers = buffers;
   properties->cbBuffer = bufferBytes != 0 ? bufferBytes : static_cast<LONG>(m_mt.GetSampleSize());
   ALLOCATOR_PROPERTIES actual{};
   return allocator->SetProperties(properties, &actual);
 }
 
-PushSource::PushSource() : CBaseFilter("push source", nullptr, &lock, CLSID_TestSource), pin(this, &lock) {}
+CPushSource::CPushSource() : CBaseFilter("push source", nullptr, &lock, CLSID_TestSource), pin(this, &lock) {}
 
-HRESULT PushSource::Push(BYTE value, REFERENCE_TIME* start, REFERENCE_TIME* end, bool sync, bool preroll,
+HRESULT CPushSource::Push(BYTE value, REFERENCE_TIME* start, REFERENCE_TIME* end, bool sync, bool preroll,
                          bool discontinuity, AM_MEDIA_TYPE* type) {
   IMediaSample* sample = nullptr;
   HRESULT hr = pin.GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
@@ -68,7 +68,7 @@ HRESULT PushSource::Push(BYTE value, REFERENCE_TIME* start, REFERENCE_TIME* end,
   return hr;
 }
 
-HRESULT PushSource::PushPicture(const std::vector<uint8_t>& packed, int rows, REFERENCE_TIME start,
+HRESULT CPushSource::PushPicture(const std::vector<uint8_t>& packed, int rows, REFERENCE_TIME start,
                                 REFERENCE_TIME stop) {
   IMediaSample* sample = nullptr;
   HRESULT hr = pin.GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
@@ -87,78 +87,78 @@ HRESULT PushSource::PushPicture(const std::vector<uint8_t>& packed, int rows, RE
   return hr;
 }
 
-FramePin::FramePin(FrameSource* filter, HRESULT* phr, LONGLONG frames)
+CFramePin::CFramePin(CFrameSource* filter, HRESULT* phr, LONGLONG frames)
     : CSourceStream("frame pin", phr, filter, WIDE("Frames")), CSourceSeeking(&position_) {
-  m_rtDuration = m_rtStop = frames * frameTime;
+  m_rtDuration = m_rtStop = frames * kFrameTime;
 }
 
-STDMETHODIMP FramePin::NonDelegatingQueryInterface(REFIID riid, void** object) {
+STDMETHODIMP CFramePin::NonDelegatingQueryInterface(REFIID riid, void** object) {
   if (riid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(this), object);
   return CSourceStream::NonDelegatingQueryInterface(riid, object);
 }
 
-HRESULT FramePin::GetMediaType(CMediaType* type) {
+HRESULT CFramePin::GetMediaType(CMediaType* type) {
   *type = VideoType(MEDIASUBTYPE_YUY2, 4, 2, 16).type;
   return S_OK;
 }
 
-HRESULT FramePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) {
+HRESULT CFramePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) {
   properties->cBuffers = 2;
   properties->cbBuffer = 16;
   ALLOCATOR_PROPERTIES actual{};
   return allocator->SetProperties(properties, &actual);
 }
 
-HRESULT FramePin::OnThreadStartPlay() {
+HRESULT CFramePin::OnThreadStartPlay() {
   REFERENCE_TIME start = 0;
   REFERENCE_TIME stop = 0;
   {
     const CAutoLock hold(&position_);
-    next_ = m_rtStart / frameTime;
+    next_ = m_rtStart / kFrameTime;
     start = m_rtStart;
     stop = m_rtStop;
   }
   return DeliverNewSegment(start, stop, 1.0);
 }
 
-HRESULT FramePin::FillBuffer(IMediaSample* sample) {
+HRESULT CFramePin::FillBuffer(IMediaSample* sample) {
   if (paceMilliseconds > 0) Sleep(paceMilliseconds);
   LONGLONG frame = 0;
   {
     const CAutoLock hold(&position_);
-    if (next_ * frameTime >= m_rtStop) return S_FALSE;
+    if (next_ * kFrameTime >= m_rtStop) return S_FALSE;
     frame = next_++;
   }
   if (frame == failAt) return VFW_E_INVALID_FILE_FORMAT;
   BYTE* data = nullptr;
   sample->GetPointer(&data);
   std::memset(data, static_cast<int>(frame & 0xFF), 16);
-  REFERENCE_TIME start = frame * frameTime;
-  REFERENCE_TIME end = start + frameTime;
+  REFERENCE_TIME start = frame * kFrameTime;
+  REFERENCE_TIME end = start + kFrameTime;
   sample->SetTime(&start, &end);
   sample->SetSyncPoint(TRUE);
   sample->SetActualDataLength(16);
   return S_OK;
 }
 
-HRESULT FramePin::ChangeStart() { return RestartStreaming(); }
+HRESULT CFramePin::ChangeStart() { return RestartStreaming(); }
 
-FrameSource::FrameSource(LONGLONG frames) : CSource("frame source", nullptr, CLSID_FrameSource) {
+CFrameSource::CFrameSource(LONGLONG frames) : CSource("frame source", nullptr, CLSID_FrameSource) {
   HRESULT hr = S_OK;
-  pin = new FramePin(this, &hr, frames);
+  pin = new CFramePin(this, &hr, frames);
 }
 
-CopyTransform::CopyTransform() : CTransformFilter("copy transform", nullptr, CLSID_TestTransform) {}
+CCopyTransform::CCopyTransform() : CTransformFilter("copy transform", nullptr, CLSID_TestTransform) {}
 
-HRESULT CopyTransform::CheckInputType(const CMediaType* type) {
+HRESULT CCopyTransform::CheckInputType(const CMediaType* type) {
   return *type->Type() == MEDIATYPE_Video && *type->Subtype() == MEDIASUBTYPE_YUY2 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-HRESULT CopyTransform::CheckTransform(const CMediaType* in, const CMediaType* out) {
+HRESULT CCopyTransform::CheckTransform(const CMediaType* in, const CMediaType* out) {
   return *in == *out ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-HRESULT CopyTransform::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) {
+HRESULT CCopyTransform::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) {
   properties->cBuffers = 3;
   properties->cbBuffer = static_cast<LONG>(m_pInput->CurrentMediaType().GetSampleSize());
   ALLOCATOR_PROPERTIES actual{};
@@ -167,19 +167,19 @@ HRESULT CopyTransform::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROP
   return actual.cBuffers < 3 || actual.cbBuffer < properties->cbBuffer ? E_FAIL : S_OK;
 }
 
-HRESULT CopyTransform::GetMediaType(int position, CMediaType* type) {
+HRESULT CCopyTransform::GetMediaType(int position, CMediaType* type) {
   if (position < 0) return E_INVALIDARG;
   if (position > 0) return VFW_S_NO_MORE_ITEMS;
   *type = m_pInput->CurrentMediaType();
   return S_OK;
 }
 
-HRESULT CopyTransform::CompleteConnect(PIN_DIRECTION direction, IPin*) {
+HRESULT CCopyTransform::CompleteConnect(PIN_DIRECTION direction, IPin*) {
   completed.push_back(direction);
   return S_OK;
 }
 
-HRESULT CopyTransform::Transform(IMediaSample* in, IMediaSample* out) {
+HRESULT CCopyTransform::Transform(IMediaSample* in, IMediaSample* out) {
   ++transformed;
   BYTE* source = nullptr;
   BYTE* target = nullptr;
@@ -192,21 +192,21 @@ HRESULT CopyTransform::Transform(IMediaSample* in, IMediaSample* out) {
   return S_OK;
 }
 
-SinkPin::SinkPin(SinkFilter* filter, CCritSec* lock)
+CSinkPin::CSinkPin(CSinkFilter* filter, CCritSec* lock)
     : CBaseInputPin("sink pin", filter, lock, nullptr, WIDE("In")), sink(filter) {}
 
-HRESULT SinkPin::CheckMediaType(const CMediaType* type) {
+HRESULT CSinkPin::CheckMediaType(const CMediaType* type) {
   const bool subtype = sink->accepted == GUID_NULL || *type->Subtype() == sink->accepted;
   return *type->Type() == MEDIATYPE_Video && subtype ? S_OK : S_FALSE;
 }
 
-STDMETHODIMP SinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) {
+STDMETHODIMP CSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) {
   properties->cbAlign = 64;
   properties->cbPrefix = 16;
   return S_OK;
 }
 
-STDMETHODIMP SinkPin::Receive(IMediaSample* sample) {
+STDMETHODIMP CSinkPin::Receive(IMediaSample* sample) {
   const CAutoLock hold(&sink->receiveLock);
   const HRESULT hr = CBaseInputPin::Receive(sample);
   if (hr != S_OK) return hr;
@@ -227,7 +227,7 @@ STDMETHODIMP SinkPin::Receive(IMediaSample* sample) {
   });
 }
 
-STDMETHODIMP SinkPin::EndOfStream() {
+STDMETHODIMP CSinkPin::EndOfStream() {
   const CAutoLock hold(&sink->receiveLock);
   const HRESULT hr = CheckStreaming();
   if (hr != S_OK) return hr;
@@ -237,25 +237,25 @@ STDMETHODIMP SinkPin::EndOfStream() {
   return S_OK;
 }
 
-STDMETHODIMP SinkPin::BeginFlush() {
+STDMETHODIMP CSinkPin::BeginFlush() {
   const CAutoLock hold(&sink->receiveLock);
   Kept([&] { sink->events.push_back("begin flush"); });
   return CBaseInputPin::BeginFlush();
 }
 
-STDMETHODIMP SinkPin::EndFlush() {
+STDMETHODIMP CSinkPin::EndFlush() {
   const CAutoLock hold(&sink->receiveLock);
   Kept([&] { sink->events.push_back("end flush"); });
   return CBaseInputPin::EndFlush();
 }
 
-STDMETHODIMP SinkPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+STDMETHODIMP CSinkPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
   const CAutoLock hold(&sink->receiveLock);
   Kept([&] { sink->events.push_back("segment " + std::to_string(start) + " " + std::to_string(stop)); });
   return CBaseInputPin::NewSegment(start, stop, rate);
 }
 
-SinkFilter::SinkFilter(const GUID& accepted)
+CSinkFilter::CSinkFilter(const GUID& accepted)
     : CBaseFilter("sink", nullptr, &lock, CLSID_TestSink), accepted(accepted), pin(this, &lock) {}
 
 }  // namespace testsupport

@@ -25,13 +25,13 @@ inline constexpr CLSID CLSID_TestSink{0x7E1B0003, 0x1111, 0x4000, {0x80, 0, 0, 0
 inline constexpr CLSID CLSID_FrameSource{0x7E1B0004, 0x1111, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 4}};
 
 // Frames of the test video last this long: 40 ms.
-inline constexpr REFERENCE_TIME frameTime = 400000;
+inline constexpr REFERENCE_TIME kFrameTime = 400000;
 
-class PushSource;
+class CPushSource;
 
-class PushPin final : public CBaseOutputPin {
+class CPushPin final : public CBaseOutputPin {
  public:
-  PushPin(PushSource* filter, CCritSec* lock);
+  CPushPin(CPushSource* filter, CCritSec* lock);
   HRESULT CheckMediaType(const CMediaType* type) override;
   HRESULT GetMediaType(int position, CMediaType* type) override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
@@ -42,9 +42,9 @@ class PushPin final : public CBaseOutputPin {
 };
 
 // The test delivers samples through Push from its own thread.
-class PushSource final : public CBaseFilter {
+class CPushSource final : public CBaseFilter {
  public:
-  PushSource();
+  CPushSource();
   int GetPinCount() override { return 1; }
   CBasePin* GetPin(int n) override { return n == 0 ? &pin : nullptr; }
 
@@ -58,16 +58,16 @@ class PushSource final : public CBaseFilter {
   static constexpr BYTE kPadding = 0xCD;
 
   CCritSec lock;
-  PushPin pin;
+  CPushPin pin;
 };
 
-class FrameSource;
+class CFrameSource;
 
 // Pushes frames of 4 × 2 YUY2 from its own thread, each filled with its frame number, from
 // the seeked start to the stop; seeking restarts the stream.
-class FramePin final : public CSourceStream, public CSourceSeeking {
+class CFramePin final : public CSourceStream, public CSourceSeeking {
  public:
-  FramePin(FrameSource* filter, HRESULT* phr, LONGLONG frames);
+  CFramePin(CFrameSource* filter, HRESULT* phr, LONGLONG frames);
 
   DECLARE_IUNKNOWN
   STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override;
@@ -90,15 +90,15 @@ class FramePin final : public CSourceStream, public CSourceSeeking {
   LONGLONG next_ = 0;
 };
 
-class FrameSource final : public CSource {
+class CFrameSource final : public CSource {
  public:
-  explicit FrameSource(LONGLONG frames);
-  FramePin* pin;
+  explicit CFrameSource(LONGLONG frames);
+  CFramePin* pin;
 };
 
-class CopyTransform final : public CTransformFilter {
+class CCopyTransform final : public CTransformFilter {
  public:
-  CopyTransform();
+  CCopyTransform();
   HRESULT CheckInputType(const CMediaType* type) override;
   HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
@@ -121,11 +121,11 @@ struct Received {
   std::vector<BYTE> data;
 };
 
-class SinkFilter;
+class CSinkFilter;
 
-class SinkPin final : public CBaseInputPin {
+class CSinkPin final : public CBaseInputPin {
  public:
-  SinkPin(SinkFilter* filter, CCritSec* lock);
+  CSinkPin(CSinkFilter* filter, CCritSec* lock);
   HRESULT CheckMediaType(const CMediaType* type) override;
   STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) override;
   STDMETHODIMP Receive(IMediaSample* sample) override;
@@ -134,14 +134,14 @@ class SinkPin final : public CBaseInputPin {
   STDMETHODIMP EndFlush() override;
   STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
-  SinkFilter* sink;
+  CSinkFilter* sink;
 };
 
 // Records every sample, end of stream, flush and segment; accepts video of the subtype it is
 // given (GUID_NULL: of any subtype).
-class SinkFilter final : public CBaseFilter {
+class CSinkFilter final : public CBaseFilter {
  public:
-  explicit SinkFilter(const GUID& accepted = MEDIASUBTYPE_YUY2);
+  explicit CSinkFilter(const GUID& accepted = MEDIASUBTYPE_YUY2);
   int GetPinCount() override { return 1; }
   CBasePin* GetPin(int n) override { return n == 0 ? &pin : nullptr; }
 
@@ -151,7 +151,7 @@ class SinkFilter final : public CBaseFilter {
   std::vector<Received> samples;
   std::vector<std::string> events;  // "eos", "begin flush", "end flush", "segment <start> <stop>"
   std::function<void()> onEndOfStream;  // called on the streaming thread, after recording
-  SinkPin pin;
+  CSinkPin pin;
 };
 
 }  // namespace testsupport

@@ -4,11 +4,11 @@
 
 namespace testsupport {
 
-TestSample::TestSample(std::size_t size, BYTE fill) : bytes(size, fill), actual(static_cast<LONG>(size)) {}
+CTestSample::CTestSample(std::size_t size, BYTE fill) : bytes(size, fill), actual(static_cast<LONG>(size)) {}
 
-void TestSample::TypeDeleter::operator()(AM_MEDIA_TYPE* type) const noexcept { DeleteMediaType(type); }
+void CTestSample::TypeDeleter::operator()(AM_MEDIA_TYPE* type) const noexcept { DeleteMediaType(type); }
 
-STDMETHODIMP TestSample::QueryInterface(REFIID iid, void** object) {
+STDMETHODIMP CTestSample::QueryInterface(REFIID iid, void** object) {
   if (object == nullptr) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_IMediaSample) {
     *object = static_cast<IMediaSample*>(this);
@@ -19,7 +19,7 @@ STDMETHODIMP TestSample::QueryInterface(REFIID iid, void** object) {
   return E_NOINTERFACE;
 }
 
-STDMETHODIMP TestSample::GetPointer(BYTE** buffer) {
+STDMETHODIMP CTestSample::GetPointer(BYTE** buffer) {
   if (buffer == nullptr) return E_POINTER;
   if (pointerFails) {
     *buffer = nullptr;
@@ -29,7 +29,7 @@ STDMETHODIMP TestSample::GetPointer(BYTE** buffer) {
   return S_OK;
 }
 
-STDMETHODIMP TestSample::GetTime(REFERENCE_TIME* start, REFERENCE_TIME* end) {
+STDMETHODIMP CTestSample::GetTime(REFERENCE_TIME* start, REFERENCE_TIME* end) {
   if (start == nullptr || end == nullptr) return E_POINTER;
   if (!time) return VFW_E_SAMPLE_TIME_NOT_SET;
   *start = time->first;
@@ -37,30 +37,30 @@ STDMETHODIMP TestSample::GetTime(REFERENCE_TIME* start, REFERENCE_TIME* end) {
   return timeResult;
 }
 
-STDMETHODIMP TestSample::SetTime(REFERENCE_TIME* start, REFERENCE_TIME* end) {
+STDMETHODIMP CTestSample::SetTime(REFERENCE_TIME* start, REFERENCE_TIME* end) {
   ++setTimeCalls;
   time.reset();
   if (start != nullptr && end != nullptr) time = std::pair{*start, *end};
   return S_OK;
 }
 
-STDMETHODIMP TestSample::SetSyncPoint(BOOL value) {
+STDMETHODIMP CTestSample::SetSyncPoint(BOOL value) {
   sync = value != FALSE;
   return S_OK;
 }
 
-STDMETHODIMP TestSample::SetPreroll(BOOL value) {
+STDMETHODIMP CTestSample::SetPreroll(BOOL value) {
   preroll = value != FALSE;
   return S_OK;
 }
 
-STDMETHODIMP TestSample::SetActualDataLength(LONG length) {
+STDMETHODIMP CTestSample::SetActualDataLength(LONG length) {
   if (length < 0 || length > GetSize()) return VFW_E_BUFFER_OVERFLOW;
   actual = length;
   return S_OK;
 }
 
-STDMETHODIMP TestSample::GetMediaType(AM_MEDIA_TYPE** out) {
+STDMETHODIMP CTestSample::GetMediaType(AM_MEDIA_TYPE** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
   if (type == nullptr) return S_FALSE;
@@ -68,17 +68,17 @@ STDMETHODIMP TestSample::GetMediaType(AM_MEDIA_TYPE** out) {
   return *out != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
-STDMETHODIMP TestSample::SetMediaType(AM_MEDIA_TYPE* value) {
+STDMETHODIMP CTestSample::SetMediaType(AM_MEDIA_TYPE* value) {
   type.reset(value != nullptr ? CreateMediaType(value) : nullptr);
   return S_OK;
 }
 
-STDMETHODIMP TestSample::SetDiscontinuity(BOOL value) {
+STDMETHODIMP CTestSample::SetDiscontinuity(BOOL value) {
   discontinuity = value != FALSE;
   return S_OK;
 }
 
-STDMETHODIMP TestSample::GetMediaTime(LONGLONG* start, LONGLONG* end) {
+STDMETHODIMP CTestSample::GetMediaTime(LONGLONG* start, LONGLONG* end) {
   if (start == nullptr || end == nullptr) return E_POINTER;
   if (!mediaTime) return VFW_E_MEDIA_TIME_NOT_SET;
   *start = mediaTime->first;
@@ -86,7 +86,7 @@ STDMETHODIMP TestSample::GetMediaTime(LONGLONG* start, LONGLONG* end) {
   return S_OK;
 }
 
-STDMETHODIMP TestSample::SetMediaTime(LONGLONG* start, LONGLONG* end) {
+STDMETHODIMP CTestSample::SetMediaTime(LONGLONG* start, LONGLONG* end) {
   mediaTime.reset();
   if (start != nullptr && end != nullptr) mediaTime = std::pair{*start, *end};
   return S_OK;

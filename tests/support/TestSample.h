@@ -14,10 +14,10 @@
 
 namespace testsupport {
 
-class TestSample final : public IMediaSample {
+class CTestSample final : public IMediaSample {
  public:
-  explicit TestSample(std::size_t size, BYTE fill = 0);
-  TestSample(TestSample&&) = default;
+  explicit CTestSample(std::size_t size, BYTE fill = 0);
+  CTestSample(CTestSample&&) = default;
 
   STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
   STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }

@@ -20,9 +20,9 @@ class Graph : public ::testing::Test {
     baseline = CBaseObject::ObjectsActive();
     graph = CFilterGraph::Create();
     ASSERT_NE(graph, nullptr);
-    source = new FrameSource(10);
-    transform = new CopyTransform;
-    sink = new SinkFilter;
+    source = new CFrameSource(10);
+    transform = new CCopyTransform;
+    sink = new CSinkFilter;
     ASSERT_EQ(graph->AddFilter(source, WIDE("source")), S_OK);
     ASSERT_EQ(graph->AddFilter(transform, WIDE("transform")), S_OK);
     ASSERT_EQ(graph->AddFilter(sink, WIDE("sink")), S_OK);
@@ -49,9 +49,9 @@ class Graph : public ::testing::Test {
 
   LONG baseline = 0;
   CFilterGraph* graph = nullptr;
-  FrameSource* source = nullptr;
-  CopyTransform* transform = nullptr;
-  SinkFilter* sink = nullptr;
+  CFrameSource* source = nullptr;
+  CCopyTransform* transform = nullptr;
+  CSinkFilter* sink = nullptr;
 };
 
 TEST_F(Graph, RunsTheStreamToItsEndAndReportsCompletion) {
@@ -67,8 +67,8 @@ TEST_F(Graph, RunsTheStreamToItsEndAndReportsCompletion) {
 
   EXPECT_EQ(FramesReceived(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   for (size_t i = 0; i < sink->samples.size(); ++i) {
-    EXPECT_EQ(sink->samples[i].start, static_cast<REFERENCE_TIME>(i) * frameTime);
-    EXPECT_EQ(sink->samples[i].end, static_cast<REFERENCE_TIME>(i + 1) * frameTime);
+    EXPECT_EQ(sink->samples[i].start, static_cast<REFERENCE_TIME>(i) * kFrameTime);
+    EXPECT_EQ(sink->samples[i].end, static_cast<REFERENCE_TIME>(i + 1) * kFrameTime);
   }
   EXPECT_EQ(sink->events, (std::vector<std::string>{"segment 0 4000000", "eos"}));
 
@@ -117,11 +117,11 @@ TEST_F(Graph, SeeksTheSourceThroughTheDownstreamPins) {
   ASSERT_EQ(graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(seeking.Put())), S_OK);
   LONGLONG duration = 0;
   ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
-  EXPECT_EQ(duration, 10 * frameTime);
+  EXPECT_EQ(duration, 10 * kFrameTime);
 
   // While stopped, the new positions wait for the next run.
-  LONGLONG start = 5 * frameTime;
-  LONGLONG stop = 8 * frameTime;
+  LONGLONG start = 5 * kFrameTime;
+  LONGLONG stop = 8 * kFrameTime;
   ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning),
             S_OK);
   ASSERT_EQ(graph->Run(), S_OK);
@@ -132,8 +132,8 @@ TEST_F(Graph, SeeksTheSourceThroughTheDownstreamPins) {
   EXPECT_EQ(sink->events, (std::vector<std::string>{"segment 2000000 3200000", "eos"}));
 
   // While running, the stream plays anew from the new start.
-  start = 2 * frameTime;
-  stop = 4 * frameTime;
+  start = 2 * kFrameTime;
+  stop = 4 * kFrameTime;
   ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning),
             S_OK);
   EXPECT_EQ(graph->GetState(), State_Running);
@@ -149,7 +149,7 @@ TEST_F(Graph, SourceSeekedWhileStreamingFlushesDownstreamAndStartsAgain) {
   ConnectAll();
   source->pin->paceMilliseconds = 2;
   ASSERT_EQ(graph->Run(), S_OK);
-  LONGLONG start = 8 * frameTime;
+  LONGLONG start = 8 * kFrameTime;
   ASSERT_EQ(source->pin->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
             S_OK);
   // The flush has passed by the time the seek returns; the new stream then runs to its end.
@@ -173,14 +173,14 @@ TEST_F(Graph, SourceSeekedWhileStreamingFlushesDownstreamAndStartsAgain) {
 }
 
 TEST_F(Graph, RefusesChangesItCannotMake) {
-  SinkFilter* outsider = new SinkFilter;
-  ComPtr<SinkFilter> keep(outsider);
+  CSinkFilter* outsider = new CSinkFilter;
+  ComPtr<CSinkFilter> keep(outsider);
   struct Case {
     const char* what;
     std::function<HRESULT()> call;
     HRESULT expected;
   } cases[] = {
-      {"a name already taken", [&] { return graph->AddFilter(new SinkFilter, WIDE("sink")); }, VFW_S_DUPLICATE_NAME},
+      {"a name already taken", [&] { return graph->AddFilter(new CSinkFilter, WIDE("sink")); }, VFW_S_DUPLICATE_NAME},
       {"the same filter twice", [&] { return graph->AddFilter(sink, WIDE("again")); }, E_INVALIDARG},
       {"a pin outside the graph",
        [&] { return graph->ConnectDirect(transform->GetPin(1), &outsider->pin, nullptr); }, VFW_E_NOT_IN_GRAPH},
@@ -216,8 +216,8 @@ TEST_F(Graph, PassThroughForwardsPositionCallsToTheUpstreamPin) {
 
   ConnectAll();
   ASSERT_EQ(position->GetDuration(&duration), S_OK);
-  EXPECT_EQ(duration, 10 * frameTime);
-  LONGLONG stop = 6 * frameTime;
+  EXPECT_EQ(duration, 10 * kFrameTime);
+  LONGLONG stop = 6 * kFrameTime;
   ASSERT_EQ(position->SetPositions(nullptr, AM_SEEKING_NoPositioning, &stop, AM_SEEKING_AbsolutePositioning), S_OK);
   LONGLONG readStop = 0;
   ASSERT_EQ(source->pin->GetStopPosition(&readStop), S_OK);

@@ -18,16 +18,16 @@ namespace {
 #ifndef _WIN32
 using tarnwick::platform::DialogTemplate;
 #endif
-using testsupport::PageSite;
+using testsupport::CPageSite;
 
-constexpr int dialogId = TEST_PAGE_DIALOG;
-constexpr int titleId = TEST_PAGE_TITLE;
-constexpr int checkBoxId = TEST_PAGE_OPTION;
+constexpr int kDialogId = TEST_PAGE_DIALOG;
+constexpr int kTitleId = TEST_PAGE_TITLE;
+constexpr int kCheckBoxId = TEST_PAGE_OPTION;
 
 // Records the page operations in the order they come, and marks itself dirty on a command.
-class RecordingPage final : public CBasePropertyPage {
+class CRecordingPage final : public CBasePropertyPage {
  public:
-  RecordingPage() : CBasePropertyPage("recording page", nullptr, dialogId, titleId) {}
+  CRecordingPage() : CBasePropertyPage("recording page", nullptr, kDialogId, kTitleId) {}
 
   HRESULT OnConnect(IUnknown*) override { return Note("connect"); }
   HRESULT OnDisconnect() override { return Note("disconnect"); }
@@ -62,23 +62,23 @@ class PropertyPage : public ::testing::Test {
   // the program.
   void SetUp() override {
     const tarnwick::platform::ResourceEntry entries[] = {
-        {RT_DIALOG, MAKEINTRESOURCEW(dialogId), dialog_.Data(), dialog_.Size()},
-        {RT_STRING, MAKEINTRESOURCEW(titleId), title_, sizeof title_ - sizeof(WCHAR)},
+        {RT_DIALOG, MAKEINTRESOURCEW(kDialogId), dialog_.Data(), dialog_.Size()},
+        {RT_STRING, MAKEINTRESOURCEW(kTitleId), title_, sizeof title_ - sizeof(WCHAR)},
     };
     ASSERT_TRUE(tarnwick::platform::RegisterResources(nullptr, entries, 2));
   }
 
   static DialogTemplate Dialog() {
     DialogTemplate page(WS_CHILD | DS_SETFONT, 0, 0, 100, 80, u"", 8, u"MS Sans Serif");
-    page.AddControl(DialogTemplate::Button, u"Option", checkBoxId, BS_AUTOCHECKBOX | WS_TABSTOP, 7, 7, 65, 15);
+    page.AddControl(DialogTemplate::kButton, u"Option", kCheckBoxId, BS_AUTOCHECKBOX | WS_TABSTOP, 7, 7, 65, 15);
     return page;
   }
 
   DialogTemplate dialog_ = Dialog();
   const WCHAR title_[6] = u"Title";
 #endif
-  ComPtr<RecordingPage> page{new RecordingPage};
-  PageSite site;
+  ComPtr<CRecordingPage> page{new CRecordingPage};
+  CPageSite site;
 };
 
 TEST_F(PropertyPage, FrameCallsReachThePageInOrder) {
@@ -94,7 +94,7 @@ TEST_F(PropertyPage, FrameCallsReachThePageInOrder) {
 
   EXPECT_EQ(page->IsPageDirty(), S_FALSE);
   EXPECT_EQ(page->Apply(), S_OK);  // clean: nothing to apply
-  SendMessageW(GetDlgItem(page->Dialog(), checkBoxId), BM_CLICK, 0, 0);
+  SendMessageW(GetDlgItem(page->Dialog(), kCheckBoxId), BM_CLICK, 0, 0);
   EXPECT_EQ(page->IsPageDirty(), S_OK);
   EXPECT_EQ(page->Apply(), S_OK);
   EXPECT_EQ(page->IsPageDirty(), S_FALSE);
@@ -128,7 +128,7 @@ TEST_F(PropertyPage, InfoGivesTheTitleAndTheDialogSizeInPixels) {
   EXPECT_EQ(WideString(info.pszTitle), WIDE("Title"));
   // 100 × 80 dialog units, in the pixels of the dialog's font.
   const HWND reference =
-      CreateDialogParamW(nullptr, MAKEINTRESOURCEW(dialogId), GetDesktopWindow(), IgnoreMessages, 0);
+      CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kDialogId), GetDesktopWindow(), IgnoreMessages, 0);
   ASSERT_NE(reference, nullptr);
   RECT units{0, 0, 100, 80};
   ASSERT_TRUE(MapDialogRect(reference, &units));

@@ -9,7 +9,7 @@
 namespace {
 
 CUnknown* CALLBACK CreateTransform(LPUNKNOWN, HRESULT* phr) {
-  auto* created = new (std::nothrow) testsupport::CopyTransform;
+  auto* created = new (std::nothrow) testsupport::CCopyTransform;
   if (created == nullptr) *phr = E_OUTOFMEMORY;
   return created;
 }
@@ -19,17 +19,17 @@ CUnknown* CALLBACK CreateNothing(LPUNKNOWN, HRESULT* phr) {
   return nullptr;
 }
 
-const AMOVIESETUP_MEDIATYPE videoAny{&MEDIATYPE_Video, &GUID_NULL};
-const AMOVIESETUP_PIN pins[] = {
-    {const_cast<LPWSTR>(WIDE("Input")), TRUE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &videoAny},
-    {const_cast<LPWSTR>(WIDE("Output")), FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &videoAny},
+const AMOVIESETUP_MEDIATYPE kVideoAny{&MEDIATYPE_Video, &GUID_NULL};
+const AMOVIESETUP_PIN kPins[] = {
+    {const_cast<LPWSTR>(WIDE("Input")), TRUE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kVideoAny},
+    {const_cast<LPWSTR>(WIDE("Output")), FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kVideoAny},
 };
-const AMOVIESETUP_FILTER filterSetup{&CLSID_ServedFilter, WIDE("Served Filter"), MERIT_DO_NOT_USE, 2, pins};
+const AMOVIESETUP_FILTER kFilterSetup{&CLSID_ServedFilter, WIDE("Served Filter"), MERIT_DO_NOT_USE, 2, kPins};
 
 }  // namespace
 
 CFactoryTemplate g_Templates[] = {
-    {WIDE("Served Filter"), &CLSID_ServedFilter, CreateTransform, nullptr, &filterSetup},
+    {WIDE("Served Filter"), &CLSID_ServedFilter, CreateTransform, nullptr, &kFilterSetup},
     {WIDE("Unmakeable Object"), &CLSID_Unmakeable, CreateNothing, nullptr, nullptr},
 };
 int g_cTemplates = 2;

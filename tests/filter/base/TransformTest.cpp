@@ -48,9 +48,9 @@ class Chain : public ::testing::Test {
   }
 
   const CMediaType yuy2 = VideoType(MEDIASUBTYPE_YUY2, 4, 2, 16).type;
-  ComPtr<PushSource> source{new PushSource};
-  ComPtr<CopyTransform> transform{new CopyTransform};
-  ComPtr<SinkFilter> sink{new SinkFilter};
+  ComPtr<CPushSource> source{new CPushSource};
+  ComPtr<CCopyTransform> transform{new CCopyTransform};
+  ComPtr<CSinkFilter> sink{new CSinkFilter};
 };
 
 TEST_F(Chain, AgreesTheFirstTypeBothSidesAcceptAndTheDownstreamAllocator) {

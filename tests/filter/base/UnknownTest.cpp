@@ -5,28 +5,28 @@
 
 namespace {
 
-constexpr CLSID clsidInner{0x7E1B0010, 0x1111, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x10}};
+constexpr CLSID CLSID_Inner{0x7E1B0010, 0x1111, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x10}};
 
-class Inner final : public CUnknown, public IPersist {
+class CInner final : public CUnknown, public IPersist {
  public:
-  explicit Inner(IUnknown* outer) : CUnknown("inner", outer) {}
+  explicit CInner(IUnknown* outer) : CUnknown("inner", outer) {}
   DECLARE_IUNKNOWN
   STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
     if (riid == IID_IPersist) return GetInterface(static_cast<IPersist*>(this), object);
     return CUnknown::NonDelegatingQueryInterface(riid, object);
   }
   STDMETHODIMP GetClassID(CLSID* clsid) override {
-    *clsid = clsidInner;
+    *clsid = CLSID_Inner;
     return S_OK;
   }
   LONG References() const { return m_cRef; }
 };
 
 // An outer object that exposes the inner object's IPersist as its own.
-class Outer final : public IUnknown {
+class COuter final : public IUnknown {
  public:
-  Outer() : inner(new Inner(this)) { inner->NonDelegatingAddRef(); }
-  ~Outer() { inner->NonDelegatingRelease(); }
+  COuter() : inner(new CInner(this)) { inner->NonDelegatingAddRef(); }
+  ~COuter() { inner->NonDelegatingRelease(); }
   STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
     if (riid == IID_IUnknown) {
       *object = static_cast<IUnknown*>(this);
@@ -39,12 +39,12 @@ class Outer final : public IUnknown {
   STDMETHODIMP_(ULONG) Release() override { return --references; }
 
   ULONG references = 1;
-  Inner* inner;
+  CInner* inner;
 };
 
 TEST(Unknown, StandaloneObjectCountsItsOwnReferencesAndDiesAtZero) {
   const LONG before = CBaseObject::ObjectsActive();
-  auto* object = new Inner(nullptr);
+  auto* object = new CInner(nullptr);
   EXPECT_EQ(CBaseObject::ObjectsActive(), before + 1);
   EXPECT_EQ(object->NonDelegatingAddRef(), 1u);
 
@@ -66,7 +66,7 @@ TEST(Unknown, StandaloneObjectCountsItsOwnReferencesAndDiesAtZero) {
 }
 
 TEST(Unknown, AggregatedObjectSendsIdentityAndCountsToItsOwner) {
-  Outer outer;
+  COuter outer;
   EXPECT_EQ(outer.inner->GetOwner(), &outer);
 
   IPersist* persist = nullptr;
@@ -79,7 +79,7 @@ TEST(Unknown, AggregatedObjectSendsIdentityAndCountsToItsOwner) {
   EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
   CLSID clsid{};
   EXPECT_EQ(persist->GetClassID(&clsid), S_OK);
-  EXPECT_EQ(clsid, clsidInner);
+  EXPECT_EQ(clsid, CLSID_Inner);
 
   identity->Release();
   persist->Release();
