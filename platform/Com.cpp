@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/BuiltinClasses.h"
+#include "platform/ComPtr.h"
 #include "platform/GuidText.h"
 #include "platform/Registry.h"
 
@@ -21,7 +22,7 @@ thread_local Apartment apartment;
 
 struct RegisteredClass {
   CLSID clsid;
-  IUnknown* classObject;
+  IUnknown* classObject;  // the table's reference, given back when the class is revoked
   DWORD context;
 };
 
@@ -38,14 +39,11 @@ std::map<std::string, LPFNGETCLASSOBJECT>& LoadedModules() {
   return modules;
 }
 
-// The class object that the process registered for clsid, with a reference taken.
-IUnknown* RegisteredClassObject(REFCLSID clsid, DWORD context) {
+// The class object that the process registered for clsid, or null.
+ComPtr<IUnknown> RegisteredClassObject(REFCLSID clsid, DWORD context) {
   const std::lock_guard hold(classesLock);
   for (const auto& [cookie, entry] : RegisteredClasses()) {
-    if (entry.clsid == clsid && (entry.context & context) != 0) {
-      entry.classObject->AddRef();
-      return entry.classObject;
-    }
+    if (entry.clsid == clsid && (entry.context & context) != 0) return ComPtr<IUnknown>(entry.classObject);
   }
   return nullptr;
 }
@@ -94,16 +92,12 @@ HRESULT ServerEntry(const std::string& path, LPFNGETCLASSOBJECT& entry) {
 }
 
 HRESULT GetClassObject(REFCLSID clsid, DWORD context, REFIID riid, LPVOID* object) {
-  if (IUnknown* registered = RegisteredClassObject(clsid, context)) {
-    const HRESULT hr = registered->QueryInterface(riid, object);
-    registered->Release();
-    return hr;
+  if (const ComPtr<IUnknown> registered = RegisteredClassObject(clsid, context)) {
+    return registered->QueryInterface(riid, object);
   }
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
-  if (IClassFactory* builtin = tarnwick::platform::BuiltinClassObject(clsid)) {
-    const HRESULT hr = builtin->QueryInterface(riid, object);
-    builtin->Release();
-    return hr;
+  if (const auto builtin = ComPtr<IClassFactory>::Adopt(tarnwick::platform::BuiltinClassObject(clsid))) {
+    return builtin->QueryInterface(riid, object);
   }
   std::string path;
   HRESULT hr = ServerPath(clsid, path);
@@ -149,11 +143,10 @@ HRESULT STDAPICALLTYPE CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD c
                                         LPVOID* object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
-  IClassFactory* factory = nullptr;
-  HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  ComPtr<IClassFactory> factory;
+  HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, factory.PutVoid());
   if (FAILED(hr)) return hr;
   hr = factory->CreateInstance(outer, riid, object);
-  factory->Release();
   if (FAILED(hr)) *object = nullptr;
   return hr;
 }
@@ -173,14 +166,14 @@ HRESULT STDAPICALLTYPE CoRegisterClassObject(REFCLSID clsid, LPUNKNOWN classObje
 }
 
 HRESULT STDAPICALLTYPE CoRevokeClassObject(DWORD cookie) {
-  IUnknown* classObject = nullptr;
+  // Released outside the lock: the last reference may run the object's own code.
+  ComPtr<IUnknown> classObject;
   {
     const std::lock_guard hold(classesLock);
     const auto it = RegisteredClasses().find(cookie);
     if (it == RegisteredClasses().end()) return E_INVALIDARG;
-    classObject = it->second.classObject;
+    classObject = ComPtr<IUnknown>::Adopt(it->second.classObject);
     RegisteredClasses().erase(it);
   }
-  classObject->Release();
   return S_OK;
 }

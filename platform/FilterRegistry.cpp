@@ -295,15 +295,7 @@ class CFilterMapper final : public CRefCountedObject<CFilterMapper, IFilterMappe
 }  // namespace
 
 HRESULT CreateFilterMapper(IUnknown* outer, REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  *object = nullptr;
-  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  auto* mapper = new (std::nothrow) CFilterMapper;
-  if (mapper == nullptr) return E_OUTOFMEMORY;
-  mapper->AddRef();
-  const HRESULT hr = mapper->QueryInterface(riid, object);
-  mapper->Release();
-  return hr;
+  return CFilterMapper::Create(outer, riid, object);
 }
 
 HRESULT ListRegisteredFilters(REFCLSID category, std::vector<RegisteredFilter>& filters) {

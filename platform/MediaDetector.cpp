@@ -149,15 +149,7 @@ class CMediaDetector final : public CRefCountedObject<CMediaDetector, IMediaDet,
 }  // namespace
 
 HRESULT CreateMediaDetector(IUnknown* outer, REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  *object = nullptr;
-  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  auto* detector = new (std::nothrow) CMediaDetector;
-  if (detector == nullptr) return E_OUTOFMEMORY;
-  detector->AddRef();
-  const HRESULT hr = detector->QueryInterface(riid, object);
-  detector->Release();
-  return hr;
+  return CMediaDetector::Create(outer, riid, object);
 }
 
 }  // namespace tarnwick::platform

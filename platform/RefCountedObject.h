@@ -4,14 +4,27 @@
 #pragma once
 
 #include <atomic>
+#include <new>
 
 #include "platform/Com.h"
+#include "platform/ComPtr.h"
 
 namespace tarnwick::platform {
 
 template <class Derived, class Interface, const IID& kInterfaceId>
 class CRefCountedObject : public Interface {
  public:
+  // A new object, asked for riid: it is deleted again when it does not offer that interface.
+  static HRESULT Create(IUnknown* outer, REFIID riid, void** object) {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    auto* created = new (std::nothrow) Derived;
+    if (created == nullptr) return E_OUTOFMEMORY;
+    const ComPtr<Derived> held(created);
+    return held->QueryInterface(riid, object);
+  }
+
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (object == nullptr) return E_POINTER;
     if (riid != IID_IUnknown && riid != kInterfaceId) {
