@@ -35,6 +35,7 @@ class ComPtr {
   T* Get() const noexcept { return object_; }
   T* operator->() const noexcept { return object_; }
   explicit operator bool() const noexcept { return object_ != nullptr; }
+  friend bool operator==(const ComPtr& p, std::nullptr_t) noexcept { return p.object_ == nullptr; }
 
   // Releases what is held and gives the address of the empty pointer, for functions that
   // return a new reference through a T** argument.

@@ -33,6 +33,8 @@ TEST(ComPtr, TakesAndGivesBackEachReferenceOnce) {
     ComPtr<CCounted> moved = std::move(copy);
     EXPECT_EQ(object.references, 2u);
     EXPECT_FALSE(copy);
+    EXPECT_TRUE(copy == nullptr);
+    EXPECT_TRUE(moved != nullptr);
     copy = moved;  // copy-assignment takes a reference of its own
     EXPECT_EQ(object.references, 3u);
     moved = nullptr;
