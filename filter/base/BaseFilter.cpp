@@ -26,10 +26,6 @@ CBaseFilter::CBaseFilter(const char* name, IUnknown* outer, CCritSec* lock, REFC
 CBaseFilter::CBaseFilter(const char* name, IUnknown* outer, CCritSec* lock, REFCLSID clsid, HRESULT*)
     : CBaseFilter(name, outer, lock, clsid) {}
 
-CBaseFilter::~CBaseFilter() {
-  if (m_pClock != nullptr) m_pClock->Release();
-}
-
 STDMETHODIMP CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** object) {
   if (riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist)
     return GetInterface(static_cast<IBaseFilter*>(this), object);
@@ -99,16 +95,14 @@ STDMETHODIMP CBaseFilter::GetState(DWORD, FILTER_STATE* state) {
 
 STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock* clock) {
   const CAutoLock hold(m_pLock);
-  if (clock != nullptr) clock->AddRef();
-  if (m_pClock != nullptr) m_pClock->Release();
-  m_pClock = clock;
+  m_pClock = ComPtr<IReferenceClock>(clock);
   return S_OK;
 }
 
 STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock** clock) {
   if (clock == nullptr) return E_POINTER;
   const CAutoLock hold(m_pLock);
-  *clock = m_pClock;
+  *clock = m_pClock.Get();
   if (m_pClock != nullptr) m_pClock->AddRef();
   return S_OK;
 }
@@ -150,10 +144,8 @@ STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
   const CAutoLock hold(m_pLock);
   m_pGraph = graph;
   m_pSink = nullptr;
-  if (graph != nullptr && SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&m_pSink)))) {
-    // Held without a reference, as the graph is: it outlives its filters' membership.
-    m_pSink->Release();
-  }
+  ComPtr<IMediaEventSink> sink;
+  if (graph != nullptr && SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, sink.PutVoid()))) m_pSink = sink.Get();
   try {
     m_pName = name != nullptr ? name : WIDE("");
   } catch (const std::bad_alloc&) {

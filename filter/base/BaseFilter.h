@@ -9,6 +9,7 @@
 #include "filter/base/Sync.h"
 #include "filter/base/Unknown.h"
 #include "filter/base/Registration.h"
+#include "platform/ComPtr.h"
 #include "platform/FilterInterfaces.h"
 #include "platform/FilterMapper.h"
 #include "platform/WideStrings.h"
@@ -20,7 +21,6 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   // lock is the filter's state lock, which its pins share.
   CBaseFilter(const char* name, IUnknown* outer, CCritSec* lock, REFCLSID clsid);
   CBaseFilter(const char* name, IUnknown* outer, CCritSec* lock, REFCLSID clsid, HRESULT* phr);
-  ~CBaseFilter() override;
 
   DECLARE_IUNKNOWN
   STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override;
@@ -62,11 +62,13 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
  protected:
   // Read by streaming threads without the state lock.
   std::atomic<FILTER_STATE> m_State{State_Stopped};
-  IReferenceClock* m_pClock = nullptr;
+  ComPtr<IReferenceClock> m_pClock;
   REFERENCE_TIME m_tStart = 0;
   CLSID m_clsid;
   CCritSec* m_pLock;
   WideString m_pName;
+  // The graph and its event sink are held without a reference: the graph holds its filters
+  // and outlives their membership.
   IFilterGraph* m_pGraph = nullptr;
   IMediaEventSink* m_pSink = nullptr;
 };

@@ -16,10 +16,6 @@ CBasePin::CBasePin(const char* objectName, CBaseFilter* filter, CCritSec* lock, 
   }
 }
 
-CBasePin::~CBasePin() {
-  if (m_Connected != nullptr) m_Connected->Release();
-}
-
 STDMETHODIMP CBasePin::NonDelegatingQueryInterface(REFIID riid, void** object) {
   if (riid == IID_IPin) return GetInterface(static_cast<IPin*>(this), object);
   return CUnknown::NonDelegatingQueryInterface(riid, object);
@@ -42,11 +38,10 @@ HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const CMediaType* type) {
   HRESULT failure = VFW_E_NO_ACCEPTABLE_TYPES;
   for (int pass = 0; pass < 2; ++pass) {
     const bool mine = (pass == 0) == m_bTryMyTypesFirst;
-    IEnumMediaTypes* types = nullptr;
-    const HRESULT hr = mine ? EnumMediaTypes(&types) : receivePin->EnumMediaTypes(&types);
+    ComPtr<IEnumMediaTypes> types;
+    const HRESULT hr = mine ? EnumMediaTypes(types.Put()) : receivePin->EnumMediaTypes(types.Put());
     if (FAILED(hr)) continue;
-    const HRESULT tried = TryMediaTypes(receivePin, type, types);
-    types->Release();
+    const HRESULT tried = TryMediaTypes(receivePin, type, types.Get());
     if (SUCCEEDED(tried)) return S_OK;
     // A refusal says only that no type fitted; any other failure says why, so it is kept.
     if (tried != VFW_E_NO_ACCEPTABLE_TYPES) failure = tried;
@@ -78,8 +73,7 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
   }
   hr = CheckMediaType(type);
   if (hr == S_OK) {
-    m_Connected = receivePin;
-    m_Connected->AddRef();
+    m_Connected = ComPtr<IPin>(receivePin);
     hr = SetMediaType(type);
     if (SUCCEEDED(hr)) {
       hr = receivePin->ReceiveConnection(this, type);
@@ -112,8 +106,7 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* t
     BreakConnect();
     return SUCCEEDED(hr) || hr == E_FAIL || hr == E_INVALIDARG ? VFW_E_TYPE_NOT_ACCEPTED : hr;
   }
-  m_Connected = connector;
-  m_Connected->AddRef();
+  m_Connected = ComPtr<IPin>(connector);
   hr = SetMediaType(offered);
   if (SUCCEEDED(hr)) hr = CompleteConnect(connector);
   if (FAILED(hr)) {
@@ -124,10 +117,7 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* t
 }
 
 void CBasePin::DropConnection() {
-  if (m_Connected != nullptr) {
-    m_Connected->Release();
-    m_Connected = nullptr;
-  }
+  m_Connected.Reset();
   BreakConnect();
   m_mt = CMediaType();
 }
@@ -138,8 +128,7 @@ STDMETHODIMP CBasePin::Disconnect() {
   if (m_Connected == nullptr) return S_FALSE;
   const HRESULT hr = BreakConnect();
   if (FAILED(hr)) return hr;
-  m_Connected->Release();
-  m_Connected = nullptr;
+  m_Connected.Reset();
   m_mt = CMediaType();
   return S_OK;
 }
@@ -149,7 +138,7 @@ STDMETHODIMP CBasePin::Disconnect() {
 // for that thread to leave. The connection changes only while the filter is stopped.
 STDMETHODIMP CBasePin::ConnectedTo(IPin** pin) {
   if (pin == nullptr) return E_POINTER;
-  *pin = m_Connected;
+  *pin = m_Connected.Get();
   if (m_Connected == nullptr) return VFW_E_NOT_CONNECTED;
   m_Connected->AddRef();
   return S_OK;

@@ -11,6 +11,7 @@
 #include "filter/base/MediaType.h"
 #include "filter/base/Sync.h"
 #include "filter/base/Unknown.h"
+#include "platform/ComPtr.h"
 #include "platform/FilterInterfaces.h"
 #include "platform/WideStrings.h"
 
@@ -21,7 +22,6 @@ class CBasePin : public CUnknown, public IPin {
   // lock is the filter's state lock, held by the connection calls.
   CBasePin(const char* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name,
            PIN_DIRECTION direction);
-  ~CBasePin() override;
 
   DECLARE_IUNKNOWN
   STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override;
@@ -65,7 +65,7 @@ class CBasePin : public CUnknown, public IPin {
   virtual HRESULT Run(REFERENCE_TIME start);
 
   BOOL IsConnected() const { return m_Connected != nullptr; }
-  IPin* GetConnected() const { return m_Connected; }
+  IPin* GetConnected() const { return m_Connected.Get(); }
   const CMediaType& CurrentMediaType() const { return m_mt; }
   BOOL IsStopped() const;
   const WideString& Name() const { return m_pName; }
@@ -75,7 +75,7 @@ class CBasePin : public CUnknown, public IPin {
 
  protected:
   WideString m_pName;
-  IPin* m_Connected = nullptr;
+  ComPtr<IPin> m_Connected;
   PIN_DIRECTION m_dir;
   CCritSec* m_pLock;
   CBaseFilter* m_pFilter;

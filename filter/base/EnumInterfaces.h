@@ -6,20 +6,19 @@
 #include <vector>
 
 #include "filter/base/Unknown.h"
+#include "platform/ComPtr.h"
 
 template <class Enum, class Item, const IID& EnumIid>
 class CEnumInterfaces final : public CUnknown, public Enum {
  public:
-  explicit CEnumInterfaces(const std::vector<Item*>& items, size_t position = 0)
-      : CUnknown("interface enumerator", nullptr), items_(items), position_(position) {
-    for (Item* item : items_) item->AddRef();
-  }
-  ~CEnumInterfaces() override {
-    for (Item* item : items_) item->Release();
-  }
+  // items holds pointers to the items or ComPtrs of them.
+  template <class Items>
+  explicit CEnumInterfaces(const Items& items, size_t position = 0)
+      : CUnknown("interface enumerator", nullptr), items_(items.begin(), items.end()), position_(position) {}
 
   // A new enumerator with one reference taken, or null when memory runs out.
-  static Enum* Create(const std::vector<Item*>& items, size_t position = 0) {
+  template <class Items>
+  static Enum* Create(const Items& items, size_t position = 0) {
     try {
       auto* created = new CEnumInterfaces(items, position);
       created->NonDelegatingAddRef();
@@ -39,7 +38,7 @@ class CEnumInterfaces final : public CUnknown, public Enum {
     if (out == nullptr || (fetched == nullptr && count != 1)) return E_POINTER;
     ULONG given = 0;
     while (given < count && position_ < items_.size()) {
-      out[given] = items_[position_++];
+      out[given] = items_[position_++].Get();
       out[given++]->AddRef();
     }
     if (fetched != nullptr) *fetched = given;
@@ -65,6 +64,6 @@ class CEnumInterfaces final : public CUnknown, public Enum {
   }
 
  private:
-  std::vector<Item*> items_;
+  std::vector<ComPtr<Item>> items_;
   size_t position_;
 };

@@ -11,11 +11,10 @@ IEnumMediaTypes* CEnumMediaTypes::Create(CBasePin* pin, ULONG position) {
 }
 
 CEnumMediaTypes::CEnumMediaTypes(CBasePin* pin, ULONG position)
-    : CUnknown("media type enumerator", nullptr), pin_(pin), position_(position) {
-  pin_->AddRef();
-}
+    : CUnknown("media type enumerator", nullptr), pin_(pin), position_(position) {}
 
-CEnumMediaTypes::~CEnumMediaTypes() { pin_->Release(); }
+// Here, where the pin's class is complete.
+CEnumMediaTypes::~CEnumMediaTypes() = default;
 
 STDMETHODIMP CEnumMediaTypes::NonDelegatingQueryInterface(REFIID riid, void** object) {
   if (riid == IID_IEnumMediaTypes) return GetInterface(static_cast<IEnumMediaTypes*>(this), object);
@@ -52,7 +51,7 @@ STDMETHODIMP CEnumMediaTypes::Reset() {
 
 STDMETHODIMP CEnumMediaTypes::Clone(IEnumMediaTypes** copy) {
   if (copy == nullptr) return E_POINTER;
-  *copy = Create(pin_, position_);
+  *copy = Create(pin_.Get(), position_);
   return *copy != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 

@@ -4,6 +4,7 @@
 // DeleteMediaType.
 
 #include "filter/base/Unknown.h"
+#include "platform/ComPtr.h"
 #include "platform/FilterInterfaces.h"
 
 class CBasePin;
@@ -28,6 +29,6 @@ class CEnumMediaTypes final : public CUnknown, public IEnumMediaTypes {
   // False past the pin's last type.
   bool Exists(ULONG position);
 
-  CBasePin* const pin_;
+  const ComPtr<CBasePin> pin_;
   ULONG position_;
 };

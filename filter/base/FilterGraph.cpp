@@ -14,28 +14,26 @@ using CEnumFilters = CEnumInterfaces<IEnumFilters, IBaseFilter, IID_IEnumFilters
 // Calls visit(pin, direction) for every pin of filter.
 template <class Visit>
 void ForEachPin(IBaseFilter* filter, Visit visit) {
-  IEnumPins* pins = nullptr;
-  if (FAILED(filter->EnumPins(&pins))) return;
-  IPin* pin = nullptr;
+  ComPtr<IEnumPins> pins;
+  if (FAILED(filter->EnumPins(pins.Put()))) return;
+  ComPtr<IPin> pin;
   ULONG fetched = 0;
-  while (pins->Next(1, &pin, &fetched) == S_OK) {
+  // Put lets go of the pin before the next one comes.
+  while (pins->Next(1, pin.Put(), &fetched) == S_OK) {
     PIN_DIRECTION direction = PINDIR_INPUT;
-    if (SUCCEEDED(pin->QueryDirection(&direction))) visit(pin, direction);
-    pin->Release();
+    if (SUCCEEDED(pin->QueryDirection(&direction))) visit(pin.Get(), direction);
   }
-  pins->Release();
 }
 
 // The filter that owns the pin connected to pin, or null; without a reference.
 IBaseFilter* PeerFilter(IPin* pin) {
-  IPin* peer = nullptr;
-  if (FAILED(pin->ConnectedTo(&peer)) || peer == nullptr) return nullptr;
+  ComPtr<IPin> peer;
+  if (FAILED(pin->ConnectedTo(peer.Put())) || peer == nullptr) return nullptr;
   PIN_INFO info{};
-  const HRESULT hr = peer->QueryPinInfo(&info);
-  peer->Release();
-  if (FAILED(hr) || info.pFilter == nullptr) return nullptr;
-  info.pFilter->Release();
-  return info.pFilter;
+  if (FAILED(peer->QueryPinInfo(&info)) || info.pFilter == nullptr) return nullptr;
+  // The graph holds the filter: its address is all the caller needs.
+  const auto filter = ComPtr<IBaseFilter>::Adopt(info.pFilter);
+  return filter.Get();
 }
 
 bool IsRenderer(IBaseFilter* filter) {
@@ -50,11 +48,8 @@ bool IsRenderer(IBaseFilter* filter) {
 
 void DisconnectPins(IBaseFilter* filter) {
   ForEachPin(filter, [](IPin* pin, PIN_DIRECTION) {
-    IPin* peer = nullptr;
-    if (SUCCEEDED(pin->ConnectedTo(&peer)) && peer != nullptr) {
-      peer->Disconnect();
-      peer->Release();
-    }
+    ComPtr<IPin> peer;
+    if (SUCCEEDED(pin->ConnectedTo(peer.Put())) && peer != nullptr) peer->Disconnect();
     pin->Disconnect();
   });
 }
@@ -126,8 +121,7 @@ STDMETHODIMP CFilterGraph::AddFilter(IBaseFilter* filter, LPCWSTR name) {
     filters_.reserve(filters_.size() + 1);
     const HRESULT hr = filter->JoinFilterGraph(this, chosen.c_str());
     if (FAILED(hr)) return hr;
-    filter->AddRef();
-    filters_.push_back({filter, chosen});
+    filters_.push_back({ComPtr<IBaseFilter>(filter), chosen});
     return chosen == asked ? S_OK : VFW_S_DUPLICATE_NAME;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -137,12 +131,11 @@ STDMETHODIMP CFilterGraph::AddFilter(IBaseFilter* filter, LPCWSTR name) {
 STDMETHODIMP CFilterGraph::RemoveFilter(IBaseFilter* filter) {
   const CAutoLock hold(&lock_);
   for (auto it = filters_.begin(); it != filters_.end(); ++it) {
-    if (it->filter != filter) continue;
+    if (it->filter.Get() != filter) continue;
     if (state_ != State_Stopped) return VFW_E_NOT_STOPPED;
     DisconnectPins(filter);
     filter->JoinFilterGraph(nullptr, nullptr);
     filters_.erase(it);
-    filter->Release();
     return S_OK;
   }
   return VFW_E_NOT_FOUND;
@@ -153,7 +146,7 @@ STDMETHODIMP CFilterGraph::EnumFilters(IEnumFilters** filters) {
   const CAutoLock hold(&lock_);
   try {
     std::vector<IBaseFilter*> list;
-    for (const Entry& entry : filters_) list.push_back(entry.filter);
+    for (const Entry& entry : filters_) list.push_back(entry.filter.Get());
     *filters = CEnumFilters::Create(list);
   } catch (const std::bad_alloc&) {
     *filters = nullptr;
@@ -167,7 +160,7 @@ STDMETHODIMP CFilterGraph::FindFilterByName(LPCWSTR name, IBaseFilter** filter) 
   for (const Entry& entry : filters_) {
     if (entry.name != name) continue;
     if (filter != nullptr) {
-      *filter = entry.filter;
+      *filter = entry.filter.Get();
       entry.filter->AddRef();
     }
     return S_OK;
@@ -183,9 +176,8 @@ STDMETHODIMP CFilterGraph::ConnectDirect(IPin* output, IPin* input, const AM_MED
   for (IPin* pin : {output, input}) {
     PIN_INFO info{};
     if (FAILED(pin->QueryPinInfo(&info)) || info.pFilter == nullptr) return VFW_E_NOT_IN_GRAPH;
-    const bool ours = Contains(info.pFilter);
-    info.pFilter->Release();
-    if (!ours) return VFW_E_NOT_IN_GRAPH;
+    const auto filter = ComPtr<IBaseFilter>::Adopt(info.pFilter);
+    if (!Contains(filter.Get())) return VFW_E_NOT_IN_GRAPH;
   }
   PIN_DIRECTION direction = PINDIR_INPUT;
   if (FAILED(output->QueryDirection(&direction)) || direction != PINDIR_OUTPUT) return VFW_E_INVALID_DIRECTION;
@@ -291,7 +283,7 @@ HRESULT CFilterGraph::Stop() {
     for (IBaseFilter* filter : order) stop(filter);
   } else {
     // Stopping cannot wait for memory: in the order they were added, then.
-    for (const Entry& entry : filters_) stop(entry.filter);
+    for (const Entry& entry : filters_) stop(entry.filter.Get());
   }
   state_ = State_Stopped;
   return result;
@@ -336,7 +328,7 @@ bool CFilterGraph::DownstreamFirst(std::vector<IBaseFilter*>& order) {
     std::vector<bool> placed(filters_.size(), false);
     auto isPlaced = [&](IBaseFilter* filter) {
       for (size_t i = 0; i < filters_.size(); ++i) {
-        if (filters_[i].filter == filter) return static_cast<bool>(placed[i]);
+        if (filters_[i].filter.Get() == filter) return static_cast<bool>(placed[i]);
       }
       return true;  // outside the graph: nothing to wait for
     };
@@ -345,20 +337,20 @@ bool CFilterGraph::DownstreamFirst(std::vector<IBaseFilter*>& order) {
       for (size_t i = 0; i < filters_.size(); ++i) {
         if (placed[i]) continue;
         bool ready = true;
-        ForEachPin(filters_[i].filter, [&](IPin* pin, PIN_DIRECTION direction) {
+        ForEachPin(filters_[i].filter.Get(), [&](IPin* pin, PIN_DIRECTION direction) {
           if (direction != PINDIR_OUTPUT) return;
           IBaseFilter* downstream = PeerFilter(pin);
           if (downstream != nullptr && !isPlaced(downstream)) ready = false;
         });
         if (!ready) continue;
         placed[i] = true;
-        order.push_back(filters_[i].filter);
+        order.push_back(filters_[i].filter.Get());
         progress = true;
       }
       if (progress) continue;
       // A loop of connections: take the rest as they come.
       for (size_t i = 0; i < filters_.size(); ++i) {
-        if (!placed[i]) order.push_back(filters_[i].filter);
+        if (!placed[i]) order.push_back(filters_[i].filter.Get());
         placed[i] = true;
       }
     }
@@ -370,14 +362,14 @@ bool CFilterGraph::DownstreamFirst(std::vector<IBaseFilter*>& order) {
 
 bool CFilterGraph::Contains(IBaseFilter* filter) const {
   for (const Entry& entry : filters_) {
-    if (entry.filter == filter) return true;
+    if (entry.filter.Get() == filter) return true;
   }
   return false;
 }
 
 size_t CFilterGraph::CountRenderers() {
   size_t count = 0;
-  for (const Entry& entry : filters_) count += IsRenderer(entry.filter) ? 1 : 0;
+  for (const Entry& entry : filters_) count += IsRenderer(entry.filter.Get()) ? 1 : 0;
   return count;
 }
 
@@ -385,14 +377,13 @@ HRESULT CFilterGraph::StreamSeeking(REFIID iid, void** seeking) {
   *seeking = nullptr;
   const CAutoLock hold(&lock_);
   for (const Entry& entry : filters_) {
-    if (!IsRenderer(entry.filter)) continue;
+    if (!IsRenderer(entry.filter.Get())) continue;
     if (SUCCEEDED(entry.filter->QueryInterface(iid, seeking))) return S_OK;
     HRESULT found = E_NOINTERFACE;
-    ForEachPin(entry.filter, [&](IPin* pin, PIN_DIRECTION direction) {
-      IPin* peer = nullptr;
-      if (found == S_OK || direction != PINDIR_INPUT || FAILED(pin->ConnectedTo(&peer)) || peer == nullptr) return;
+    ForEachPin(entry.filter.Get(), [&](IPin* pin, PIN_DIRECTION direction) {
+      ComPtr<IPin> peer;
+      if (found == S_OK || direction != PINDIR_INPUT || FAILED(pin->ConnectedTo(peer.Put())) || peer == nullptr) return;
       if (SUCCEEDED(peer->QueryInterface(iid, seeking))) found = S_OK;
-      peer->Release();
     });
     if (found == S_OK) return S_OK;
   }
@@ -415,10 +406,10 @@ HRESULT CFilterGraph::Reposition(Seek seek) {
 
 void CFilterGraph::DetachAll() {
   const CAutoLock hold(&lock_);
-  for (const Entry& entry : filters_) DisconnectPins(entry.filter);
-  for (const Entry& entry : filters_) {
+  for (const Entry& entry : filters_) DisconnectPins(entry.filter.Get());
+  for (Entry& entry : filters_) {
     entry.filter->JoinFilterGraph(nullptr, nullptr);
-    entry.filter->Release();
+    entry.filter.Reset();
   }
   filters_.clear();
 }

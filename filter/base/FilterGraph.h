@@ -19,6 +19,7 @@
 
 #include "filter/base/Sync.h"
 #include "filter/base/Unknown.h"
+#include "platform/ComPtr.h"
 #include "platform/FilterInterfaces.h"
 #include "platform/WideStrings.h"
 
@@ -70,7 +71,7 @@ class CFilterGraph final : public CUnknown, public IFilterGraph, public IMediaEv
  private:
   class CSeeking;
   struct Entry {
-    IBaseFilter* filter;
+    ComPtr<IBaseFilter> filter;
     WideString name;
   };
 

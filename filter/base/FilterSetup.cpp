@@ -1,5 +1,7 @@
 #include "filter/base/Registration.h"
 
+#include "platform/ComPtr.h"
+
 HRESULT AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* filter, IFilterMapper2* mapper, BOOL reg) {
   if (filter == nullptr || mapper == nullptr) return E_POINTER;
   if (!reg) {
@@ -17,11 +19,9 @@ HRESULT AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* filter, IFilterMapp
 }
 
 HRESULT AMovieSetupRegisterFilter(const AMOVIESETUP_FILTER* filter, BOOL reg) {
-  IFilterMapper2* mapper = nullptr;
-  HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                reinterpret_cast<void**>(&mapper));
+  ComPtr<IFilterMapper2> mapper;
+  const HRESULT hr =
+      CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2, mapper.PutVoid());
   if (FAILED(hr)) return hr;
-  hr = AMovieSetupRegisterFilter2(filter, mapper, reg);
-  mapper->Release();
-  return hr;
+  return AMovieSetupRegisterFilter2(filter, mapper.Get(), reg);
 }

@@ -9,10 +9,6 @@ CBaseInputPin::CBaseInputPin(const char* objectName, CBaseFilter* filter, CCritS
                              LPCWSTR name)
     : CBasePin(objectName, filter, lock, phr, name, PINDIR_INPUT) {}
 
-CBaseInputPin::~CBaseInputPin() {
-  if (m_pAllocator != nullptr) m_pAllocator->Release();
-}
-
 STDMETHODIMP CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void** object) {
   if (riid == IID_IMemInputPin) return GetInterface(static_cast<IMemInputPin*>(this), object);
   return CBasePin::NonDelegatingQueryInterface(riid, object);
@@ -28,10 +24,9 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** allocator) {
       *allocator = nullptr;
       return E_OUTOFMEMORY;
     }
-    created->NonDelegatingAddRef();
-    m_pAllocator = created;
+    m_pAllocator = ComPtr<IMemAllocator>(created);
   }
-  *allocator = m_pAllocator;
+  *allocator = m_pAllocator.Get();
   m_pAllocator->AddRef();
   return S_OK;
 }
@@ -39,9 +34,7 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** allocator) {
 STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) {
   if (allocator == nullptr) return E_POINTER;
   const CAutoLock hold(m_pLock);
-  allocator->AddRef();
-  if (m_pAllocator != nullptr) m_pAllocator->Release();
-  m_pAllocator = allocator;
+  m_pAllocator = ComPtr<IMemAllocator>(allocator);
   m_bReadOnly = readOnly;
   return S_OK;
 }
@@ -86,11 +79,9 @@ STDMETHODIMP CBaseInputPin::ReceiveCanBlock() {
     if (pin == nullptr || FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT) continue;
     ++outputs;
     IPin* peer = pin->GetConnected();
-    IMemInputPin* input = nullptr;
-    if (peer == nullptr || FAILED(peer->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input))))
-      continue;
+    ComPtr<IMemInputPin> input;
+    if (peer == nullptr || FAILED(peer->QueryInterface(IID_IMemInputPin, input.PutVoid()))) continue;
     const HRESULT hr = input->ReceiveCanBlock();
-    input->Release();
     if (hr != S_FALSE) return S_OK;
   }
   return outputs == 0 ? S_OK : S_FALSE;
@@ -110,10 +101,7 @@ STDMETHODIMP CBaseInputPin::EndFlush() {
 }
 
 HRESULT CBaseInputPin::BreakConnect() {
-  if (m_pAllocator != nullptr) {
-    m_pAllocator->Release();
-    m_pAllocator = nullptr;
-  }
+  m_pAllocator.Reset();
   return S_OK;
 }
 

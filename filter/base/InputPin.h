@@ -9,7 +9,6 @@
 class CBaseInputPin : public CBasePin, public IMemInputPin {
  public:
   CBaseInputPin(const char* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name);
-  ~CBaseInputPin() override;
 
   DECLARE_IUNKNOWN
   STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override;
@@ -45,10 +44,10 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
 
   BOOL IsFlushing() const { return m_bFlushing; }
   BOOL IsReadOnly() const { return m_bReadOnly; }
-  IMemAllocator* Allocator() const { return m_pAllocator; }
+  IMemAllocator* Allocator() const { return m_pAllocator.Get(); }
 
  protected:
-  IMemAllocator* m_pAllocator = nullptr;
+  ComPtr<IMemAllocator> m_pAllocator;
   BOOL m_bReadOnly = FALSE;
   // Set by control threads and read by the streaming thread.
   std::atomic<BOOL> m_bFlushing{FALSE};

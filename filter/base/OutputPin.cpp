@@ -19,21 +19,17 @@ STDMETHODIMP CBaseOutputPin::EndFlush() { return E_UNEXPECTED; }
 HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
   const HRESULT hr = CBasePin::CheckConnect(pin);
   if (FAILED(hr)) return hr;
-  return pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&m_pInputPin));
+  return pin->QueryInterface(IID_IMemInputPin, m_pInputPin.PutVoid());
 }
 
-HRESULT CBaseOutputPin::CompleteConnect(IPin*) { return DecideAllocator(m_pInputPin, &m_pAllocator); }
+HRESULT CBaseOutputPin::CompleteConnect(IPin*) { return DecideAllocator(m_pInputPin.Get(), m_pAllocator.Put()); }
 
 HRESULT CBaseOutputPin::BreakConnect() {
   if (m_pAllocator != nullptr) {
     m_pAllocator->Decommit();
-    m_pAllocator->Release();
-    m_pAllocator = nullptr;
+    m_pAllocator.Reset();
   }
-  if (m_pInputPin != nullptr) {
-    m_pInputPin->Release();
-    m_pInputPin = nullptr;
-  }
+  m_pInputPin.Reset();
   return S_OK;
 }
 
@@ -53,27 +49,23 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** alloc
   pin->GetAllocatorRequirements(&requirements);
   if (requirements.cbAlign == 0) requirements.cbAlign = 1;
 
-  HRESULT hr = pin->GetAllocator(allocator);
+  ComPtr<IMemAllocator> chosen;
+  HRESULT hr = pin->GetAllocator(chosen.Put());
   if (SUCCEEDED(hr)) {
     ALLOCATOR_PROPERTIES asked = requirements;
-    hr = DecideBufferSize(*allocator, &asked);
-    if (SUCCEEDED(hr)) hr = pin->NotifyAllocator(*allocator, FALSE);
-    if (SUCCEEDED(hr)) return S_OK;
-  }
-  if (*allocator != nullptr) {
-    (*allocator)->Release();
-    *allocator = nullptr;
+    hr = DecideBufferSize(chosen.Get(), &asked);
+    if (SUCCEEDED(hr)) hr = pin->NotifyAllocator(chosen.Get(), FALSE);
+    if (SUCCEEDED(hr)) {
+      *allocator = chosen.Detach();
+      return S_OK;
+    }
   }
 
-  hr = InitAllocator(allocator);
+  hr = InitAllocator(chosen.Put());
   if (SUCCEEDED(hr)) {
-    hr = DecideBufferSize(*allocator, &requirements);
-    if (SUCCEEDED(hr)) hr = pin->NotifyAllocator(*allocator, FALSE);
-    if (SUCCEEDED(hr)) return S_OK;
-  }
-  if (*allocator != nullptr) {
-    (*allocator)->Release();
-    *allocator = nullptr;
+    hr = DecideBufferSize(chosen.Get(), &requirements);
+    if (SUCCEEDED(hr)) hr = pin->NotifyAllocator(chosen.Get(), FALSE);
+    if (SUCCEEDED(hr)) *allocator = chosen.Detach();
   }
   return hr;
 }

@@ -39,9 +39,9 @@ class CBaseOutputPin : public CBasePin {
   virtual HRESULT DeliverEndFlush();
   virtual HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
 
-  IMemAllocator* Allocator() const { return m_pAllocator; }
+  IMemAllocator* Allocator() const { return m_pAllocator.Get(); }
 
  protected:
-  IMemAllocator* m_pAllocator = nullptr;
-  IMemInputPin* m_pInputPin = nullptr;
+  ComPtr<IMemAllocator> m_pAllocator;
+  ComPtr<IMemInputPin> m_pInputPin;
 };

@@ -1,5 +1,7 @@
 #include "filter/base/PosPassThru.h"
 
+#include "platform/ComPtr.h"
+
 CPosPassThru::CPosPassThru(const char* name, IUnknown* outer, HRESULT* phr, IPin* pin)
     : CUnknown(name, outer), pin_(pin) {
   if (pin == nullptr && phr != nullptr) *phr = E_POINTER;
@@ -14,21 +16,18 @@ STDMETHODIMP CPosPassThru::NonDelegatingQueryInterface(REFIID riid, void** objec
 
 HRESULT CPosPassThru::GetPeer(REFIID iid, void** peer) {
   *peer = nullptr;
-  IPin* connected = nullptr;
-  if (pin_ == nullptr || FAILED(pin_->ConnectedTo(&connected)) || connected == nullptr) return VFW_E_NOT_CONNECTED;
+  ComPtr<IPin> connected;
+  if (pin_ == nullptr || FAILED(pin_->ConnectedTo(connected.Put())) || connected == nullptr) return VFW_E_NOT_CONNECTED;
   const HRESULT hr = connected->QueryInterface(iid, peer);
-  connected->Release();
   return FAILED(hr) ? E_NOINTERFACE : S_OK;
 }
 
 template <class Interface, class Call>
 HRESULT CPosPassThru::Forward(REFIID iid, Call call) {
-  Interface* peer = nullptr;
-  HRESULT hr = GetPeer(iid, reinterpret_cast<void**>(&peer));
+  ComPtr<Interface> peer;
+  const HRESULT hr = GetPeer(iid, peer.PutVoid());
   if (FAILED(hr)) return hr;
-  hr = call(peer);
-  peer->Release();
-  return hr;
+  return call(peer.Get());
 }
 
 #define SEEKING(expression) \

@@ -34,7 +34,6 @@ CBasePropertyPage::CBasePropertyPage(const char* name, IUnknown* outer, int dial
 
 CBasePropertyPage::~CBasePropertyPage() {
   if (m_hwnd != nullptr) DestroyWindow(m_hwnd);
-  if (m_pPageSite != nullptr) m_pPageSite->Release();
 }
 
 STDMETHODIMP CBasePropertyPage::NonDelegatingQueryInterface(REFIID riid, void** object) {
@@ -45,13 +44,11 @@ STDMETHODIMP CBasePropertyPage::NonDelegatingQueryInterface(REFIID riid, void** 
 STDMETHODIMP CBasePropertyPage::SetPageSite(IPropertyPageSite* site) {
   if (site != nullptr) {
     if (m_pPageSite != nullptr) return E_UNEXPECTED;
-    site->AddRef();
-    m_pPageSite = site;
+    m_pPageSite = ComPtr<IPropertyPageSite>(site);
     return S_OK;
   }
   if (m_pPageSite == nullptr) return E_UNEXPECTED;
-  m_pPageSite->Release();
-  m_pPageSite = nullptr;
+  m_pPageSite.Reset();
   return S_OK;
 }
 

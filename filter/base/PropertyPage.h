@@ -5,6 +5,7 @@
 // operations, which are called in the order the frame's calls make.
 
 #include "filter/base/Unknown.h"
+#include "platform/ComPtr.h"
 #include "platform/Dialog.h"
 #include "platform/PropertyPages.h"
 
@@ -49,7 +50,7 @@ class CBasePropertyPage : public CUnknown, public IPropertyPage {
  protected:
   HWND m_hwnd = nullptr;  // the dialog while active
   HWND m_Dlg = nullptr;   // the dialog, from its first message on
-  IPropertyPageSite* m_pPageSite = nullptr;
+  ComPtr<IPropertyPageSite> m_pPageSite;
   BOOL m_bDirty = FALSE;
 
  private:

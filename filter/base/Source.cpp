@@ -126,24 +126,25 @@ HRESULT CSourceStream::DoBufferProcessingLoop() {
       Reply(S_OK);
       continue;
     }
-    IMediaSample* sample = nullptr;
-    HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+    ComPtr<IMediaSample> sample;
+    HRESULT hr = GetDeliveryBuffer(sample.Put(), nullptr, nullptr, 0);
     if (FAILED(hr)) {
       // Decommitted: the stop command is on its way.
       Sleep(1);
       continue;
     }
-    hr = FillBuffer(sample);
+    // Each sample goes back to the allocator before the graph hears of anything.
+    hr = FillBuffer(sample.Get());
     if (hr == S_OK) {
-      hr = Deliver(sample);
-      sample->Release();
+      hr = Deliver(sample.Get());
+      sample.Reset();
       if (hr == S_OK) continue;
       // S_FALSE: downstream wants no more for now (a flush or a stop). A failure means
       // nothing more can reach it, which the graph must hear of.
       if (FAILED(hr)) m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
       return hr;
     }
-    sample->Release();
+    sample.Reset();
     // The error goes first, so that the graph does not take the end of stream for completion.
     if (FAILED(hr)) m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
     DeliverEndOfStream();

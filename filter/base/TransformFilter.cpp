@@ -78,19 +78,18 @@ HRESULT CTransformFilter::BreakConnect(PIN_DIRECTION) { return S_OK; }
 HRESULT CTransformFilter::CompleteConnect(PIN_DIRECTION, IPin*) { return S_OK; }
 
 HRESULT CTransformFilter::Receive(IMediaSample* sample) {
-  IMediaSample* out = nullptr;
-  HRESULT hr = InitializeOutputSample(sample, &out);
+  ComPtr<IMediaSample> out;
+  HRESULT hr = InitializeOutputSample(sample, out.Put());
   if (FAILED(hr)) return hr;
-  hr = Transform(sample, out);
+  hr = Transform(sample, out.Get());
   if (hr == S_OK) {
-    hr = m_pOutput->Deliver(out);
+    hr = m_pOutput->Deliver(out.Get());
     m_bSampleSkipped = FALSE;
   } else if (hr == S_FALSE) {
     // A skipped sample is no failure for upstream.
     hr = S_OK;
     m_bSampleSkipped = TRUE;
   }
-  out->Release();
   return hr;
 }
 
