@@ -7,6 +7,7 @@
 #include "filter/base/MediaType.h"
 #include "filter/base/PosPassThru.h"
 #include "frame/PreviewCopy.h"
+#include "platform/ComPtr.h"
 #include "platform/Platform.h"
 #include "tarnwick/ClassIds.h"
 
@@ -166,19 +167,18 @@ HRESULT CAnalysisFilter::CopyPreviewFrame(IMediaSample* input, IMediaSample* out
 }
 
 HRESULT CAnalysisFilter::Receive(IMediaSample* sample) {
-  IMediaSample* output = nullptr;
-  HRESULT hr = InitializeOutputSample(sample, &output);
+  ComPtr<IMediaSample> output;
+  HRESULT hr = InitializeOutputSample(sample, output.Put());
   if (FAILED(hr)) return hr;
 
-  Transform(sample, output);
+  Transform(sample, output.Get());
   if (PreviewOn() && frameCounter_ % kPreviewInterval == 0) {
-    CopyPreviewFrame(sample, output);
-    hr = m_pOutput->Deliver(output);
+    CopyPreviewFrame(sample, output.Get());
+    hr = m_pOutput->Deliver(output.Get());
   } else {
     hr = S_OK;
   }
   m_bSampleSkipped = FALSE;
-  output->Release();
   ++frameCounter_;
   return hr;
 }

@@ -18,18 +18,14 @@ HRESULT CAnalysisPropertyPage::OnConnect(IUnknown* object) {
   if (object == nullptr) return E_POINTER;
   // A frame may give new objects without clearing the old: the control held goes first.
   if (control_ != nullptr) OnDisconnect();
-  if (FAILED(object->QueryInterface(IID_IAnalysisControl2, reinterpret_cast<void**>(&control_)))) {
-    control_ = nullptr;
-    return E_NOINTERFACE;
-  }
+  if (FAILED(object->QueryInterface(IID_IAnalysisControl2, control_.PutVoid()))) return E_NOINTERFACE;
   activated_ = FALSE;
   return S_OK;
 }
 
 HRESULT CAnalysisPropertyPage::OnDisconnect() {
   if (control_ == nullptr) return E_UNEXPECTED;
-  control_->Release();
-  control_ = nullptr;
+  control_.Reset();
   return S_OK;
 }
 

@@ -4,6 +4,7 @@
 
 #include "tarnwick/AnalysisControl.h"
 #include "filter/base/PropertyPage.h"
+#include "platform/ComPtr.h"
 
 class CAnalysisPropertyPage : public CBasePropertyPage {
  public:
@@ -22,7 +23,7 @@ class CAnalysisPropertyPage : public CBasePropertyPage {
 
  private:
 
-  BOOL activated_ = FALSE;              // the dialog is shown: clicks make the page dirty
-  IAnalysisControl* control_ = nullptr;  // one reference held while connected
-  BYTE preview_ = 0;                     // the page's copy of the Preview flag
+  BOOL activated_ = FALSE;             // the dialog is shown: clicks make the page dirty
+  ComPtr<IAnalysisControl> control_;  // held while connected
+  BYTE preview_ = 0;                  // the page's copy of the Preview flag
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/ComPtr.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -76,15 +77,13 @@ STDMETHODIMP CControlInterface::SetSourceFile(LPCWSTR path, double durationSecon
 // made or cannot read the file.
 void CControlInterface::ReadStreamLength() {
   double seconds = 0.0;
-  IMediaDet* detector = nullptr;
+  ComPtr<IMediaDet> detector;
   constexpr DWORD kAnyServer = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
-  if (SUCCEEDED(CoCreateInstance(CLSID_MediaDet, nullptr, kAnyServer, IID_IMediaDet,
-                                 reinterpret_cast<void**>(&detector)))) {
+  if (SUCCEEDED(CoCreateInstance(CLSID_MediaDet, nullptr, kAnyServer, IID_IMediaDet, detector.PutVoid()))) {
     if (FAILED(detector->put_Filename(sourcePath_.get())) || FAILED(detector->put_CurrentStream(0)) ||
         FAILED(detector->get_StreamLength(&seconds))) {
       seconds = 0.0;
     }
-    detector->Release();
   }
   engine_->Store().duration = seconds;
 }

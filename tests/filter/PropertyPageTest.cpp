@@ -49,6 +49,11 @@ class AnalysisPage : public ::testing::Test {
     ASSERT_EQ(page_->Activate(GetDesktopWindow(), &area, FALSE), S_OK);
   }
   void Click() { SendMessageW(GetDlgItem(page_->Dialog(), IDC_PREVIEW), BM_CLICK, 0, 0); }
+  ULONG FilterReferences() {
+    IUnknown* filter = static_cast<IBaseFilter*>(graph_.filter);
+    filter->AddRef();
+    return filter->Release();
+  }
 
   void SetFilterOptions(BYTE preview, BYTE flip) {
     const BYTE options[2] = {preview, flip};
@@ -135,21 +140,28 @@ TEST_F(AnalysisPage, ConnectsOnlyToTheFilter) {
 
 // A frame may give the page its objects again without clearing them first.
 TEST_F(AnalysisPage, ConnectingAgainLetsGoOfTheFilterItHeld) {
-  IUnknown* filter = static_cast<IBaseFilter*>(graph_.filter);
-  const auto references = [filter] {
-    filter->AddRef();
-    return filter->Release();
-  };
-  const ULONG unconnected = references();
+  const ULONG unconnected = FilterReferences();
   Connect();
   Connect();
-  EXPECT_EQ(references(), unconnected + 1);
+  EXPECT_EQ(FilterReferences(), unconnected + 1);
   testsupport::CSinkFilter other;
   other.NonDelegatingAddRef();
   IUnknown* refused = static_cast<IBaseFilter*>(&other);
   EXPECT_EQ(page_->SetObjects(1, &refused), E_NOINTERFACE);
-  EXPECT_EQ(references(), unconnected);
+  EXPECT_EQ(FilterReferences(), unconnected);
   EXPECT_EQ(page_->OnDisconnect(), E_UNEXPECTED);
+}
+
+// A frame that lets go of the page without clearing its objects must not keep the filter.
+TEST_F(AnalysisPage, APageReleasedWhileConnectedLetsGoOfTheFilter) {
+  const ULONG unconnected = FilterReferences();
+  auto* page = new CShownPage;
+  page->NonDelegatingAddRef();
+  IUnknown* filter = static_cast<IBaseFilter*>(graph_.filter);
+  ASSERT_EQ(page->SetObjects(1, &filter), S_OK);
+  EXPECT_EQ(FilterReferences(), unconnected + 1);
+  page->NonDelegatingRelease();
+  EXPECT_EQ(FilterReferences(), unconnected);
 }
 
 }  // namespace
