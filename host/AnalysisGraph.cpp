@@ -13,69 +13,52 @@ std::string Because(const std::string& what, HRESULT hr) {
   return hr == E_OUTOFMEMORY ? kOutOfMemory : what + " (" + HresultText(hr) + ")";
 }
 
-// The filter's pin in the given direction, with a reference taken; null when it has none.
-IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION wanted) {
-  IEnumPins* pins = nullptr;
-  if (FAILED(filter->EnumPins(&pins)) || pins == nullptr) return nullptr;
-  IPin* found = nullptr;
-  IPin* pin = nullptr;
+// The filter's pin in the given direction; null when it has none.
+ComPtr<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION wanted) {
+  ComPtr<IEnumPins> pins;
+  if (FAILED(filter->EnumPins(pins.Put())) || pins == nullptr) return nullptr;
+  ComPtr<IPin> pin;
   ULONG fetched = 0;
-  while (found == nullptr && pins->Next(1, &pin, &fetched) == S_OK && fetched == 1) {
+  while (pins->Next(1, pin.Put(), &fetched) == S_OK && fetched == 1) {
     PIN_DIRECTION direction;
-    if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted) {
-      found = pin;
-    } else {
-      pin->Release();
-    }
+    if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted) return pin;
   }
-  pins->Release();
-  return found;
+  return nullptr;
 }
 
 HRESULT ConnectFilters(CFilterGraph* graph, IBaseFilter* from, IBaseFilter* to) {
-  IPin* output = FindPin(from, PINDIR_OUTPUT);
-  IPin* input = FindPin(to, PINDIR_INPUT);
-  const HRESULT hr =
-      output != nullptr && input != nullptr ? graph->ConnectDirect(output, input, nullptr) : E_FAIL;
-  if (output != nullptr) output->Release();
-  if (input != nullptr) input->Release();
-  return hr;
+  const ComPtr<IPin> output = FindPin(from, PINDIR_OUTPUT);
+  const ComPtr<IPin> input = FindPin(to, PINDIR_INPUT);
+  return output != nullptr && input != nullptr
+             ? graph->ConnectDirect(output.Get(), input.Get(), nullptr)
+             : E_FAIL;
 }
 
 }  // namespace
 
-AnalysisGraph::~AnalysisGraph() {
-  if (seeking_ != nullptr) seeking_->Release();
-  if (control_ != nullptr) control_->Release();
-  // The graph stops, disconnects and lets go of its filters; then ours go.
-  if (graph_ != nullptr) graph_->Release();
-  if (renderer_ != nullptr) renderer_->Release();
-  if (filter_ != nullptr) filter_->Release();
-}
-
 bool AnalysisGraph::Connect(IBaseFilter* source, std::string& error) {
   source_ = ComPtr<IBaseFilter>(source);
-  graph_ = CFilterGraph::Create();
+  graph_ = ComPtr<CFilterGraph>::Adopt(CFilterGraph::Create());
   filter_ = CreateAnalysisFilter(error);
   if (filter_ == nullptr) return false;
-  renderer_ = CNullRenderer::Create();
+  renderer_ = ComPtr<CNullRenderer>::Adopt(CNullRenderer::Create());
   if (graph_ == nullptr || renderer_ == nullptr) {
     error = kOutOfMemory;
     return false;
   }
-  HRESULT hr = filter_->QueryInterface(IID_IAnalysisControl, reinterpret_cast<void**>(&control_));
+  HRESULT hr = filter_->QueryInterface(IID_IAnalysisControl, control_.PutVoid());
   if (FAILED(hr) || control_ == nullptr) {
     error = Because("the filter has no control interface", hr);
     return false;
   }
-  hr = filter_->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking_));
+  hr = filter_->QueryInterface(IID_IMediaSeeking, seeking_.PutVoid());
   if (FAILED(hr) || seeking_ == nullptr) {
     error = Because("the filter does not pass seeking on", hr);
     return false;
   }
   for (const auto& [filter, name] : {std::pair<IBaseFilter*, LPCWSTR>{source_.Get(), u"Source"},
-                                     {filter_, u"Quillmark Lumetra Filter"},
-                                     {renderer_, u"Null Renderer"}}) {
+                                     {filter_.Get(), u"Quillmark Lumetra Filter"},
+                                     {renderer_.Get(), u"Null Renderer"}}) {
     hr = graph_->AddFilter(filter, name);
     if (FAILED(hr)) {
       error = Because("the graph does not take its filters", hr);
@@ -83,12 +66,12 @@ bool AnalysisGraph::Connect(IBaseFilter* source, std::string& error) {
     }
   }
   // The filter refuses samples while its output is unconnected, so both sides are joined.
-  hr = ConnectFilters(graph_, source_.Get(), filter_);
+  hr = ConnectFilters(graph_.Get(), source_.Get(), filter_.Get());
   if (FAILED(hr)) {
     error = Because("the filter refuses the decoded pictures", hr);
     return false;
   }
-  hr = ConnectFilters(graph_, filter_, renderer_);
+  hr = ConnectFilters(graph_.Get(), filter_.Get(), renderer_.Get());
   if (FAILED(hr)) {
     error = Because("the filter's output does not connect", hr);
     return false;

@@ -20,7 +20,6 @@ class AnalysisGraph {
   AnalysisGraph() = default;
   AnalysisGraph(const AnalysisGraph&) = delete;
   AnalysisGraph& operator=(const AnalysisGraph&) = delete;
-  ~AnalysisGraph();
 
   // Creates the filter and the renderer and connects the source to them; the graph holds
   // a reference to the source. False with the reason.
@@ -44,15 +43,17 @@ class AnalysisGraph {
   // place. False when the filter gave no results.
   bool ReadResults(double frameRate, AnalysisOutcome& outcome);
 
-  CNullRenderer* Renderer() const { return renderer_; }
-  IAnalysisControl* Control() const { return control_; }
-  IMediaSeeking* Seeking() const { return seeking_; }
+  CNullRenderer* Renderer() const { return renderer_.Get(); }
+  IAnalysisControl* Control() const { return control_.Get(); }
+  IMediaSeeking* Seeking() const { return seeking_.Get(); }
 
  private:
-  CFilterGraph* graph_ = nullptr;
+  // Released from the last up: the filter's interfaces, then the graph, which stops,
+  // disconnects and lets go of its filters, then the filters themselves.
   ComPtr<IBaseFilter> source_;
-  IBaseFilter* filter_ = nullptr;
-  CNullRenderer* renderer_ = nullptr;
-  IAnalysisControl* control_ = nullptr;
-  IMediaSeeking* seeking_ = nullptr;
+  ComPtr<IBaseFilter> filter_;
+  ComPtr<CNullRenderer> renderer_;
+  ComPtr<CFilterGraph> graph_;
+  ComPtr<IAnalysisControl> control_;
+  ComPtr<IMediaSeeking> seeking_;
 };

@@ -71,10 +71,10 @@ std::string DefaultModulePath() {
   return "";
 }
 
-IBaseFilter* CreateAnalysisFilter(std::string& error) {
-  IBaseFilter* filter = nullptr;
+ComPtr<IBaseFilter> CreateAnalysisFilter(std::string& error) {
+  ComPtr<IBaseFilter> filter;
   HRESULT hr = CoCreateInstance(CLSID_AnalysisFilter, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+                                IID_IBaseFilter, filter.PutVoid());
   if (SUCCEEDED(hr) && filter != nullptr) return filter;
   // A registry that cannot be read is passed over, but not in silence; once, whichever
   // thread meets it first.
@@ -94,15 +94,13 @@ IBaseFilter* CreateAnalysisFilter(std::string& error) {
   if (module == nullptr) return nullptr;
   const auto getClassObject = Export<LPFNGETCLASSOBJECT>(module, "DllGetClassObject", error);
   if (getClassObject == nullptr) return nullptr;
-  IClassFactory* factory = nullptr;
-  hr = getClassObject(CLSID_AnalysisFilter, IID_IClassFactory,
-                      reinterpret_cast<void**>(&factory));
+  ComPtr<IClassFactory> factory;
+  hr = getClassObject(CLSID_AnalysisFilter, IID_IClassFactory, factory.PutVoid());
   if (FAILED(hr) || factory == nullptr) {
     error = "the module has no class object for the filter (" + HresultText(hr) + ")";
     return nullptr;
   }
-  hr = factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
-  factory->Release();
+  hr = factory->CreateInstance(nullptr, IID_IBaseFilter, filter.PutVoid());
   if (FAILED(hr) || filter == nullptr) {
     error = "the filter could not be created (" + HresultText(hr) + ")";
     return nullptr;

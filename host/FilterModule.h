@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/ComPtr.h"
 #include "platform/FilterInterfaces.h"
 #include "tarnwick/ClassIds.h"
 
@@ -17,7 +18,7 @@ std::string DefaultModulePath();
 
 // The filter, created through the registry when the module is registered, else straight
 // from the module's class object. Null with the reason in error on failure.
-IBaseFilter* CreateAnalysisFilter(std::string& error);
+ComPtr<IBaseFilter> CreateAnalysisFilter(std::string& error);
 
 // Calls the module's DllRegisterServer or DllUnregisterServer. An empty path means the
 // default module. Empty on success, else the reason.

@@ -7,13 +7,14 @@
 #include "host/Timecode.h"
 #include "host/VideoDecoder.h"
 #include "host/WideText.h"
+#include "platform/ComPtr.h"
 #include "platform/MediaDet.h"
 #include "platform/MediaGuids.h"
 
 std::optional<double> DetectedVideoLength(const std::string& path) {
-  IMediaDet* detector = nullptr;
+  ComPtr<IMediaDet> detector;
   if (FAILED(CoCreateInstance(CLSID_MediaDet, nullptr, CLSCTX_INPROC_SERVER, IID_IMediaDet,
-                              reinterpret_cast<void**>(&detector)))) {
+                              detector.PutVoid()))) {
     return std::nullopt;
   }
   std::u16string name = ToWide(path);
@@ -30,7 +31,6 @@ std::optional<double> DetectedVideoLength(const std::string& path) {
       }
     }
   }
-  detector->Release();
   return length;
 }
 
