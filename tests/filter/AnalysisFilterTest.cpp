@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "filter/base/MediaType.h"
+#include "platform/ComPtr.h"
 #include "platform/Platform.h"
 #include "tarnwick/ClassIds.h"
 #include "tests/support/AnalysisGraph.h"
@@ -195,51 +196,43 @@ TEST(AnalysisFilter, InputConnectionFailsWithoutTheEnginesBuffers) {
 TEST(AnalysisFilter, AnswersItsInterfacesWithOnePositionPassThrough) {
   Graph graph(Yuy2().type);
   IUnknown* unknown = static_cast<IBaseFilter*>(graph.filter);
-  void* first = nullptr;
-  void* second = nullptr;
-  ASSERT_EQ(unknown->QueryInterface(IID_IAnalysisControl, &first), S_OK);
-  ASSERT_EQ(unknown->QueryInterface(IID_IAnalysisControl2, &second), S_OK);
-  EXPECT_EQ(first, second);
-  EXPECT_EQ(first, static_cast<void*>(graph.control));
-  static_cast<IUnknown*>(first)->Release();
-  static_cast<IUnknown*>(second)->Release();
+  ComPtr<IAnalysisControl> first;
+  ComPtr<IAnalysisControl> second;
+  ASSERT_EQ(unknown->QueryInterface(IID_IAnalysisControl, first.PutVoid()), S_OK);
+  ASSERT_EQ(unknown->QueryInterface(IID_IAnalysisControl2, second.PutVoid()), S_OK);
+  EXPECT_EQ(first.Get(), second.Get());
+  EXPECT_EQ(first.Get(), graph.control);
 
-  IMediaSeeking* seeking = nullptr;
-  IMediaSeeking* again = nullptr;
-  ASSERT_EQ(unknown->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), S_OK);
-  ASSERT_EQ(unknown->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&again)), S_OK);
-  EXPECT_EQ(seeking, again) << "the pass-through is made once";
-  IMediaPosition* position = nullptr;
-  ASSERT_EQ(unknown->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position)), S_OK);
-  void* identity = nullptr;
-  void* filterIdentity = nullptr;
-  position->QueryInterface(IID_IUnknown, &identity);
-  unknown->QueryInterface(IID_IUnknown, &filterIdentity);
-  EXPECT_EQ(identity, filterIdentity) << "its interfaces belong to the filter";
+  ComPtr<IMediaSeeking> seeking;
+  ComPtr<IMediaSeeking> again;
+  ASSERT_EQ(unknown->QueryInterface(IID_IMediaSeeking, seeking.PutVoid()), S_OK);
+  ASSERT_EQ(unknown->QueryInterface(IID_IMediaSeeking, again.PutVoid()), S_OK);
+  EXPECT_EQ(seeking.Get(), again.Get()) << "the pass-through is made once";
+  ComPtr<IMediaPosition> position;
+  ASSERT_EQ(unknown->QueryInterface(IID_IMediaPosition, position.PutVoid()), S_OK);
+  ComPtr<IUnknown> identity;
+  ComPtr<IUnknown> filterIdentity;
+  position->QueryInterface(IID_IUnknown, identity.PutVoid());
+  unknown->QueryInterface(IID_IUnknown, filterIdentity.PutVoid());
+  EXPECT_EQ(identity.Get(), filterIdentity.Get()) << "its interfaces belong to the filter";
   LONGLONG duration = 0;
   EXPECT_EQ(seeking->GetDuration(&duration), VFW_E_NOT_CONNECTED);
-  for (IUnknown* held : {static_cast<IUnknown*>(seeking), static_cast<IUnknown*>(again),
-                         static_cast<IUnknown*>(position), static_cast<IUnknown*>(identity),
-                         static_cast<IUnknown*>(filterIdentity)}) {
-    held->Release();
-  }
 
-  EXPECT_EQ(unknown->QueryInterface(IID_IDispatch, &first), E_NOINTERFACE);
+  ComPtr<IUnknown> none;
+  EXPECT_EQ(unknown->QueryInterface(IID_IDispatch, none.PutVoid()), E_NOINTERFACE);
   EXPECT_EQ(graph.filter->NonDelegatingQueryInterface(IID_IAnalysisControl, nullptr), E_POINTER);
 }
 
 TEST(AnalysisFilter, NamesItsPropertyPage) {
   Graph graph(Yuy2().type);
-  ISpecifyPropertyPages* pages = nullptr;
-  ASSERT_EQ(static_cast<IBaseFilter*>(graph.filter)
-                ->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pages)),
+  ComPtr<ISpecifyPropertyPages> pages;
+  ASSERT_EQ(static_cast<IBaseFilter*>(graph.filter)->QueryInterface(IID_ISpecifyPropertyPages, pages.PutVoid()),
             S_OK);
   CAUUID named{};
   ASSERT_EQ(pages->GetPages(&named), S_OK);
   ASSERT_EQ(named.cElems, 1u);
   EXPECT_EQ(named.pElems[0], CLSID_AnalysisPropertyPage);
   CoTaskMemFree(named.pElems);
-  pages->Release();
 }
 
 TEST(AnalysisFilter, NewSegmentClearsThePosition) {
@@ -273,16 +266,16 @@ TEST(AnalysisFilter, SampleTypeChangesTheInputRowStride) {
 
   constexpr int kRowLength = 704;
   constexpr int kPaddedStride = 736;
-  IMediaSample* sample = nullptr;
-  ASSERT_EQ(graph.source->pin.GetDeliveryBuffer(&sample, nullptr, nullptr, 0), S_OK);
+  ComPtr<IMediaSample> sample;
+  ASSERT_EQ(graph.source->pin.GetDeliveryBuffer(sample.Put(), nullptr, nullptr, 0), S_OK);
   BYTE* buffer = nullptr;
   sample->GetPointer(&buffer);
   for (int r = 0; r < 288; ++r) std::memset(buffer + r * kPaddedStride, r, kPaddedStride);
   sample->SetActualDataLength(kPaddedStride * 288);
   AM_MEDIA_TYPE changed = padded.type;
   sample->SetMediaType(&changed);
-  EXPECT_EQ(graph.source->pin.Deliver(sample), S_OK);
-  sample->Release();
+  EXPECT_EQ(graph.source->pin.Deliver(sample.Get()), S_OK);
+  sample.Reset();
 
   AnalysisResult* segment = nullptr;
   graph.control->GetResult(&segment);

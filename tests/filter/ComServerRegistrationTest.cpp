@@ -6,6 +6,7 @@
 #include <string>
 
 #include "LoadedModule.h"
+#include "platform/ComPtr.h"
 #include "platform/Platform.h"
 #include "tarnwick/AnalysisControl.h"
 #include "tarnwick/ClassIds.h"
@@ -37,25 +38,22 @@ TEST_F(ComServerRegistration, RegistersBothClassesAndTheFilterThenRemovesThem) {
 }
 
 TEST_F(ComServerRegistration, FilterIsCreatedByClassOnceRegistered) {
-  IBaseFilter* filter = nullptr;
-  EXPECT_EQ(CoCreateInstance(CLSID_AnalysisFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                             reinterpret_cast<void**>(&filter)),
+  ComPtr<IBaseFilter> filter;
+  EXPECT_EQ(CoCreateInstance(CLSID_AnalysisFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid()),
             REGDB_E_CLASSNOTREG);
   ASSERT_EQ(Call("DllRegisterServer"), S_OK);
 
-  ASSERT_EQ(CoCreateInstance(CLSID_AnalysisFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                             reinterpret_cast<void**>(&filter)),
+  ASSERT_EQ(CoCreateInstance(CLSID_AnalysisFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid()),
             S_OK);
   for (const char16_t* name : {u"XForm In", u"XForm Out"}) {
-    IPin* pin = nullptr;
-    EXPECT_EQ(filter->FindPin(name, &pin), S_OK);
-    if (pin != nullptr) pin->Release();
+    ComPtr<IPin> pin;
+    EXPECT_EQ(filter->FindPin(name, pin.Put()), S_OK);
   }
-  IAnalysisControl* control = nullptr;
-  ASSERT_EQ(filter->QueryInterface(IID_IAnalysisControl, reinterpret_cast<void**>(&control)), S_OK);
+  ComPtr<IAnalysisControl> control;
+  ASSERT_EQ(filter->QueryInterface(IID_IAnalysisControl, control.PutVoid()), S_OK);
   EXPECT_EQ(control->BeginSegment(0, 1), S_OK);
-  control->Release();
-  filter->Release();
+  control.Reset();
+  filter.Reset();
   EXPECT_EQ(canUnloadNow_(), S_OK);
 }
 

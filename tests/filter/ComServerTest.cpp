@@ -3,6 +3,7 @@
 #include <string>
 
 #include "LoadedModule.h"
+#include "platform/ComPtr.h"
 #include "platform/Platform.h"
 #include "platform/WideStrings.h"
 #include "tarnwick/AnalysisControl.h"
@@ -40,7 +41,7 @@ TEST_F(ComServer, ServesClassFactoriesForItsClassesOnly) {
     EXPECT_EQ(getClassObject_(c.clsid, c.iid, &object), c.expected) << c.what;
     if (c.expected == S_OK) {
       ASSERT_NE(object, nullptr) << c.what;
-      static_cast<IUnknown*>(object)->Release();
+      const auto held = ComPtr<IUnknown>::Adopt(static_cast<IUnknown*>(object));
     } else {
       EXPECT_EQ(object, nullptr) << c.what;
     }
@@ -49,30 +50,30 @@ TEST_F(ComServer, ServesClassFactoriesForItsClassesOnly) {
 
 TEST_F(ComServer, CanUnloadOnlyWithoutLiveObjectsOrLocks) {
   ASSERT_EQ(canUnloadNow_(), S_OK);
-  IClassFactory* factory = nullptr;
-  ASSERT_EQ(getClassObject_(CLSID_AnalysisFilter, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-  IAnalysisControl* control = nullptr;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IAnalysisControl2, reinterpret_cast<void**>(&control)), S_OK);
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(getClassObject_(CLSID_AnalysisFilter, IID_IClassFactory, factory.PutVoid()), S_OK);
+  ComPtr<IAnalysisControl> control;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IAnalysisControl2, control.PutVoid()), S_OK);
   factory->LockServer(TRUE);
-  factory->Release();
+  factory.Reset();
 
   EXPECT_EQ(canUnloadNow_(), S_FALSE) << "a filter lives and the server is locked";
-  control->Release();
+  control.Reset();
   EXPECT_EQ(canUnloadNow_(), S_FALSE) << "the server is locked";
-  ASSERT_EQ(getClassObject_(CLSID_AnalysisFilter, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  ASSERT_EQ(getClassObject_(CLSID_AnalysisFilter, IID_IClassFactory, factory.PutVoid()), S_OK);
   factory->LockServer(FALSE);
-  factory->Release();
+  factory.Reset();
   EXPECT_EQ(canUnloadNow_(), S_OK);
 }
 
 // The module carries the page's dialog and title (a Linux build lists them while it loads);
 // a page made by its factory finds them there.
 TEST_F(ComServer, PageFromTheModuleShowsItsDialogAndTitle) {
-  IClassFactory* factory = nullptr;
-  ASSERT_EQ(getClassObject_(CLSID_AnalysisPropertyPage, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-  IPropertyPage* page = nullptr;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
-  factory->Release();
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(getClassObject_(CLSID_AnalysisPropertyPage, IID_IClassFactory, factory.PutVoid()), S_OK);
+  ComPtr<IPropertyPage> page;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, page.PutVoid()), S_OK);
+  factory.Reset();
 
   PROPPAGEINFO info{};
   info.cb = sizeof info;
@@ -82,7 +83,7 @@ TEST_F(ComServer, PageFromTheModuleShowsItsDialogAndTitle) {
   const RECT area{0, 0, 300, 300};
   EXPECT_EQ(page->Activate(GetDesktopWindow(), &area, FALSE), S_OK);
   EXPECT_EQ(page->Deactivate(), S_OK);
-  page->Release();
+  page.Reset();
   EXPECT_EQ(canUnloadNow_(), S_OK);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ComPtr.h"
 #include "platform/Platform.h"
 #include "platform/WideStrings.h"
 #include "tests/support/RecordingSink.h"
@@ -99,10 +100,8 @@ class CDetectorFactory : public IClassFactory {
   STDMETHODIMP_(ULONG) AddRef() override { return 1; }
   STDMETHODIMP_(ULONG) Release() override { return 1; }
   STDMETHODIMP CreateInstance(IUnknown*, REFIID iid, void** object) override {
-    auto* detector = new CFakeDetector;
-    const HRESULT hr = detector->QueryInterface(iid, object);
-    detector->Release();
-    return hr;
+    const auto detector = ComPtr<CFakeDetector>::Adopt(new CFakeDetector);
+    return detector->QueryInterface(iid, object);
   }
   STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 };

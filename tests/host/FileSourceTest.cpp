@@ -15,6 +15,7 @@
 #include "host/FrameConverter.h"
 #include "host/NullRenderer.h"
 #include "host/VideoDecoder.h"
+#include "platform/ComPtr.h"
 #include "platform/MediaGuids.h"
 #include "platform/VideoFormats.h"
 #include "tarnwick/PixelFormat.h"
@@ -83,14 +84,11 @@ class FileSourceTest : public ::testing::Test {
 
   // The source and a renderer in the platform's filter graph.
   struct Graph {
-    CFilterGraph* graph = CFilterGraph::Create();
-    CFfmpegSource* source = nullptr;
-    CNullRenderer* renderer = nullptr;
-    ~Graph() {
-      graph->Release();  // stops, disconnects and lets go of the filters
-      if (source != nullptr) source->Release();
-      if (renderer != nullptr) renderer->Release();
-    }
+    // The graph goes first: it stops, disconnects and lets go of the filters.
+    ComPtr<CNullRenderer> renderer;
+    ComPtr<CFfmpegSource> source;
+    ComPtr<CFilterGraph> graph = ComPtr<CFilterGraph>::Adopt(CFilterGraph::Create());
+
     // Runs the stream to its end; false when it did not end in time.
     bool Play() {
       LONG event = 0;
@@ -99,21 +97,21 @@ class FileSourceTest : public ::testing::Test {
       graph->Stop();
       return ended;
     }
-    IMediaSeeking* Seeking() {
-      IMediaSeeking* seeking = nullptr;
-      source->GetPin(0)->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking));
+    ComPtr<IMediaSeeking> Seeking() {
+      ComPtr<IMediaSeeking> seeking;
+      source->GetPin(0)->QueryInterface(IID_IMediaSeeking, seeking.PutVoid());
       return seeking;
     }
   };
 
   static void Connect(Graph& g, PictureFormat format) {
     std::string error;
-    g.source = CFfmpegSource::Create(Clip(), format, 2, error);
+    g.source = ComPtr<CFfmpegSource>::Adopt(CFfmpegSource::Create(Clip(), format, 2, error));
     ASSERT_NE(g.source, nullptr) << error;
-    g.renderer = CNullRenderer::Create();
+    g.renderer = ComPtr<CNullRenderer>::Adopt(CNullRenderer::Create());
     ASSERT_NE(g.renderer, nullptr);
-    ASSERT_EQ(g.graph->AddFilter(g.source, u"source"), S_OK);
-    ASSERT_EQ(g.graph->AddFilter(g.renderer, u"renderer"), S_OK);
+    ASSERT_EQ(g.graph->AddFilter(g.source.Get(), u"source"), S_OK);
+    ASSERT_EQ(g.graph->AddFilter(g.renderer.Get(), u"renderer"), S_OK);
     ASSERT_EQ(g.graph->ConnectDirect(g.source->GetPin(0), g.renderer->GetPin(0), nullptr), S_OK);
   }
 
@@ -203,13 +201,13 @@ TEST_F(FileSourceTest, DeliversEachPictureWithItsOwnTime) {
   }
   ASSERT_EQ(expected.size(), 50u);
 
-  CFilterGraph* graph = CFilterGraph::Create();
+  const auto graph = ComPtr<CFilterGraph>::Adopt(CFilterGraph::Create());
   std::string error;
-  CFfmpegSource* source = CFfmpegSource::Create(Clip(), kFourccYuy2, 3, error);
+  const auto source = ComPtr<CFfmpegSource>::Adopt(CFfmpegSource::Create(Clip(), kFourccYuy2, 3, error));
   ASSERT_NE(source, nullptr) << error;
-  CDigestRenderer* renderer = CDigestRenderer::Create();
-  ASSERT_EQ(graph->AddFilter(source, u"source"), S_OK);
-  ASSERT_EQ(graph->AddFilter(renderer, u"renderer"), S_OK);
+  const auto renderer = ComPtr<CDigestRenderer>::Adopt(CDigestRenderer::Create());
+  ASSERT_EQ(graph->AddFilter(source.Get(), u"source"), S_OK);
+  ASSERT_EQ(graph->AddFilter(renderer.Get(), u"renderer"), S_OK);
   ASSERT_EQ(graph->ConnectDirect(source->GetPin(0), renderer->GetPin(0), nullptr), S_OK);
   LONG event = 0;
   ASSERT_EQ(graph->Run(), S_OK);
@@ -217,15 +215,12 @@ TEST_F(FileSourceTest, DeliversEachPictureWithItsOwnTime) {
   EXPECT_EQ(event, EC_COMPLETE);
   graph->Stop();
   EXPECT_EQ(renderer->Pictures(), expected);
-  graph->Release();
-  source->Release();
-  renderer->Release();
 }
 
 TEST_F(FileSourceTest, PlaysTheRangeThatSeekingSets) {
   Graph g;
   Connect(g, kFourccRgb32);
-  IMediaSeeking* seeking = g.Seeking();
+  const ComPtr<IMediaSeeking> seeking = g.Seeking();
   ASSERT_NE(seeking, nullptr);
   LONGLONG duration = 0;
   EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
@@ -244,7 +239,6 @@ TEST_F(FileSourceTest, PlaysTheRangeThatSeekingSets) {
     EXPECT_EQ(times.front(), 10'000'000);
     EXPECT_EQ(times.back(), 15'600'000);
   }
-  seeking->Release();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "TempRegistry.h"
 #include "TestServer.h"
 #include "platform/Com.h"
+#include "platform/ComPtr.h"
 #include "platform/GuidText.h"
 #include "platform/Registry.h"
 
@@ -121,7 +122,7 @@ TEST_F(CoCreate, ClassObjectsOfTheProcessComeFirstUntilRevoked) {
 
   ASSERT_EQ(Create(CLSID_TestObject, IID_IUnknown, object), S_OK);
   EXPECT_NE(object, &factory);
-  static_cast<IUnknown*>(object)->Release();
+  const auto held = ComPtr<IUnknown>::Adopt(static_cast<IUnknown*>(object));
 }
 
 TEST(Apartments, CountInitialisationsPerThread) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Com.h"
+#include "platform/ComPtr.h"
 #include "platform/MediaDet.h"
 #include "platform/MediaGuids.h"
 
@@ -30,10 +31,9 @@ class MediaDetector : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(CoCreateInstance(CLSID_MediaDet, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
-                               IID_IMediaDet, reinterpret_cast<void**>(&detector_)),
+                               IID_IMediaDet, detector_.PutVoid()),
               S_OK);
   }
-  void TearDown() override { detector_->Release(); }
 
   static std::u16string Wide(const std::filesystem::path& path) {
     const std::string narrow = path.string();
@@ -42,7 +42,7 @@ class MediaDetector : public ::testing::Test {
 
   static inline std::filesystem::path directory;
   static inline std::filesystem::path clip;
-  IMediaDet* detector_ = nullptr;
+  ComPtr<IMediaDet> detector_;
 };
 
 TEST_F(MediaDetector, MeasuresEachStreamOfAClipInSeconds) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "TestServer.h"
+#include "platform/ComPtr.h"
 
 namespace {
 
@@ -51,10 +52,8 @@ class CFactory final : public IClassFactory {
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
     auto* created = new (std::nothrow) CTestObject;
     if (created == nullptr) return E_OUTOFMEMORY;
-    created->AddRef();
-    const HRESULT hr = created->QueryInterface(riid, object);
-    created->Release();
-    return hr;
+    const ComPtr<CTestObject> held(created);
+    return held->QueryInterface(riid, object);
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "filter/VideoTypes.h"
+#include "platform/ComPtr.h"
 #include "platform/System.h"
 #include "tests/support/VideoType.h"
 
@@ -52,8 +53,8 @@ CPushSource::CPushSource() : CBaseFilter("push source", nullptr, &lock, CLSID_Te
 
 HRESULT CPushSource::Push(BYTE value, REFERENCE_TIME* start, REFERENCE_TIME* end, bool sync, bool preroll,
                          bool discontinuity, AM_MEDIA_TYPE* type) {
-  IMediaSample* sample = nullptr;
-  HRESULT hr = pin.GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+  ComPtr<IMediaSample> sample;
+  HRESULT hr = pin.GetDeliveryBuffer(sample.Put(), nullptr, nullptr, 0);
   if (FAILED(hr)) return hr;
   BYTE* buffer = nullptr;
   sample->GetPointer(&buffer);
@@ -63,15 +64,13 @@ HRESULT CPushSource::Push(BYTE value, REFERENCE_TIME* start, REFERENCE_TIME* end
   sample->SetPreroll(preroll);
   sample->SetDiscontinuity(discontinuity);
   sample->SetMediaType(type);
-  hr = pin.Deliver(sample);
-  sample->Release();
-  return hr;
+  return pin.Deliver(sample.Get());
 }
 
 HRESULT CPushSource::PushPicture(const std::vector<uint8_t>& packed, int rows, REFERENCE_TIME start,
                                 REFERENCE_TIME stop) {
-  IMediaSample* sample = nullptr;
-  HRESULT hr = pin.GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+  ComPtr<IMediaSample> sample;
+  HRESULT hr = pin.GetDeliveryBuffer(sample.Put(), nullptr, nullptr, 0);
   if (FAILED(hr)) return hr;
   BYTE* buffer = nullptr;
   sample->GetPointer(&buffer);
@@ -82,9 +81,7 @@ HRESULT CPushSource::PushPicture(const std::vector<uint8_t>& packed, int rows, R
   sample->SetActualDataLength(stride * rows);
   sample->SetTime(&start, &stop);
   sample->SetSyncPoint(TRUE);
-  hr = pin.Deliver(sample);
-  sample->Release();
-  return hr;
+  return pin.Deliver(sample.Get());
 }
 
 CFramePin::CFramePin(CFrameSource* filter, HRESULT* phr, LONGLONG frames)

@@ -18,7 +18,7 @@ class Graph : public ::testing::Test {
  protected:
   void SetUp() override {
     baseline = CBaseObject::ObjectsActive();
-    graph = CFilterGraph::Create();
+    graph = ComPtr<CFilterGraph>::Adopt(CFilterGraph::Create());
     ASSERT_NE(graph, nullptr);
     source = new CFrameSource(10);
     transform = new CCopyTransform;
@@ -29,7 +29,7 @@ class Graph : public ::testing::Test {
   }
 
   void TearDown() override {
-    graph->Release();
+    graph.Reset();
     // The graph held the only references: everything is gone with it.
     EXPECT_EQ(CBaseObject::ObjectsActive(), baseline);
   }
@@ -48,7 +48,7 @@ class Graph : public ::testing::Test {
   }
 
   LONG baseline = 0;
-  CFilterGraph* graph = nullptr;
+  ComPtr<CFilterGraph> graph;
   CFrameSource* source = nullptr;
   CCopyTransform* transform = nullptr;
   CSinkFilter* sink = nullptr;

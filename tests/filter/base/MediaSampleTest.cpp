@@ -62,11 +62,11 @@ TEST_F(Allocator, RoundsBuffersToTheAlignmentAndPlacesThePrefixBeforeThem) {
   EXPECT_EQ(actual.cBuffers, 2);
   EXPECT_EQ(actual.cbBuffer, 120);  // prefix and buffer fill 128 bytes
   ASSERT_EQ(allocator->Commit(), S_OK);
-  IMediaSample* first = nullptr;
-  IMediaSample* second = nullptr;
-  ASSERT_EQ(allocator->GetBuffer(&first, nullptr, nullptr, 0), S_OK);
-  ASSERT_EQ(allocator->GetBuffer(&second, nullptr, nullptr, 0), S_OK);
-  for (IMediaSample* sample : {first, second}) {
+  ComPtr<IMediaSample> first;
+  ComPtr<IMediaSample> second;
+  ASSERT_EQ(allocator->GetBuffer(first.Put(), nullptr, nullptr, 0), S_OK);
+  ASSERT_EQ(allocator->GetBuffer(second.Put(), nullptr, nullptr, 0), S_OK);
+  for (IMediaSample* sample : {first.Get(), second.Get()}) {
     BYTE* data = nullptr;
     sample->GetPointer(&data);
     EXPECT_EQ((reinterpret_cast<std::uintptr_t>(data) - 8) % 32, 0u);
@@ -75,8 +75,6 @@ TEST_F(Allocator, RoundsBuffersToTheAlignmentAndPlacesThePrefixBeforeThem) {
   }
   IMediaSample* third = nullptr;
   EXPECT_EQ(allocator->GetBuffer(&third, nullptr, nullptr, AM_GBF_NOWAIT), VFW_E_TIMEOUT);
-  first->Release();
-  second->Release();
 }
 
 TEST_F(Allocator, RefusesBadRequestsAndChangesWhileInUse) {
@@ -84,24 +82,24 @@ TEST_F(Allocator, RefusesBadRequestsAndChangesWhileInUse) {
   EXPECT_EQ(Set(1, 10, 3, 0), VFW_E_BADALIGN);
   EXPECT_EQ(Set(-1, 10, 1, 0), E_INVALIDARG);
   EXPECT_EQ(allocator->Commit(), VFW_E_SIZENOTSET);
-  IMediaSample* sample = nullptr;
-  EXPECT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), VFW_E_NOT_COMMITTED);
+  ComPtr<IMediaSample> sample;
+  EXPECT_EQ(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0), VFW_E_NOT_COMMITTED);
 
   ASSERT_EQ(Set(1, 10, 1, 0), S_OK);
   ASSERT_EQ(allocator->Commit(), S_OK);
   EXPECT_EQ(Set(1, 20, 1, 0), VFW_E_ALREADY_COMMITTED);
-  ASSERT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+  ASSERT_EQ(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0), S_OK);
   allocator->Decommit();
   EXPECT_EQ(Set(1, 20, 1, 0), VFW_E_BUFFERS_OUTSTANDING);
-  sample->Release();
+  sample.Reset();
   EXPECT_EQ(Set(1, 20, 1, 0), S_OK);
 }
 
 TEST_F(Allocator, DecommitReleasesAWaitingCallerAndKeepsLentSamplesValid) {
   ASSERT_EQ(Set(1, 64, 1, 0), S_OK);
   ASSERT_EQ(allocator->Commit(), S_OK);
-  IMediaSample* lent = nullptr;
-  ASSERT_EQ(allocator->GetBuffer(&lent, nullptr, nullptr, 0), S_OK);
+  ComPtr<IMediaSample> lent;
+  ASSERT_EQ(allocator->GetBuffer(lent.Put(), nullptr, nullptr, 0), S_OK);
 
   HRESULT waited = S_OK;
   std::thread waiter([&] {
@@ -118,7 +116,6 @@ TEST_F(Allocator, DecommitReleasesAWaitingCallerAndKeepsLentSamplesValid) {
   // Still the sample's memory until it is returned: a write after the memory went shows
   // only under AddressSanitizer.
   data[63] = 7;
-  lent->Release();
 }
 
 TEST(MediaSample, TimesFlagsAndTypeReadBackAsSet) {
@@ -127,8 +124,8 @@ TEST(MediaSample, TimesFlagsAndTypeReadBackAsSet) {
   ALLOCATOR_PROPERTIES actual{};
   ASSERT_EQ(allocator->SetProperties(&request, &actual), S_OK);
   ASSERT_EQ(allocator->Commit(), S_OK);
-  IMediaSample* sample = nullptr;
-  ASSERT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+  ComPtr<IMediaSample> sample;
+  ASSERT_EQ(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0), S_OK);
 
   REFERENCE_TIME start = 100;
   REFERENCE_TIME end = 200;
@@ -157,14 +154,12 @@ TEST(MediaSample, TimesFlagsAndTypeReadBackAsSet) {
   DeleteMediaType(type);
 
   // A sample lent again carries nothing of its last use.
-  sample->Release();
-  ASSERT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+  ASSERT_EQ(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0), S_OK);
   EXPECT_EQ(sample->GetTime(&readStart, &readEnd), VFW_E_SAMPLE_TIME_NOT_SET);
   EXPECT_EQ(sample->GetMediaType(&type), S_FALSE);
   EXPECT_EQ(sample->IsSyncPoint(), S_FALSE);
   EXPECT_EQ(sample->IsDiscontinuity(), S_FALSE);
   EXPECT_EQ(sample->GetActualDataLength(), 16);
-  sample->Release();
 }
 
 }  // namespace

@@ -2,14 +2,15 @@
 
 #include "ServerTemplates.h"
 #include "platform/Automation.h"
+#include "platform/ComPtr.h"
 #include "platform/FilterInterfaces.h"
 
 namespace {
 
-IClassFactory* Factory(REFCLSID clsid) {
-  void* factory = nullptr;
-  EXPECT_EQ(AMovieDllGetClassObject(clsid, IID_IClassFactory, &factory), S_OK);
-  return static_cast<IClassFactory*>(factory);
+ComPtr<IClassFactory> Factory(REFCLSID clsid) {
+  ComPtr<IClassFactory> factory;
+  EXPECT_EQ(AMovieDllGetClassObject(clsid, IID_IClassFactory, factory.PutVoid()), S_OK);
+  return factory;
 }
 
 TEST(ClassObject, AnswersOnlyForItsClassesAndInterfaces) {
@@ -28,42 +29,35 @@ TEST(ClassObject, AnswersOnlyForItsClassesAndInterfaces) {
     void* object = reinterpret_cast<void*>(1);
     EXPECT_EQ(AMovieDllGetClassObject(*c.clsid, *c.iid, &object), c.expected);
     EXPECT_EQ(object == nullptr, FAILED(c.expected));
-    if (object != nullptr) static_cast<IUnknown*>(object)->Release();
+    const auto held = ComPtr<IUnknown>::Adopt(static_cast<IUnknown*>(object));
   }
 }
 
 TEST(ClassObject, ModuleCanUnloadOnlyWithoutLiveObjectsOrLocks) {
   ASSERT_EQ(AMovieDllCanUnloadNow(), S_OK);
-  IClassFactory* factory = Factory(CLSID_ServedFilter);
   IBaseFilter* filter = nullptr;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-  factory->Release();
+  ASSERT_EQ(Factory(CLSID_ServedFilter)->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter)),
+            S_OK);
   EXPECT_EQ(AMovieDllCanUnloadNow(), S_FALSE);
   EXPECT_EQ(filter->Release(), 0u);
   EXPECT_EQ(AMovieDllCanUnloadNow(), S_OK);
 
-  factory = Factory(CLSID_ServedFilter);
-  factory->LockServer(TRUE);
-  factory->Release();
+  Factory(CLSID_ServedFilter)->LockServer(TRUE);
   EXPECT_EQ(AMovieDllCanUnloadNow(), S_FALSE);
-  factory = Factory(CLSID_ServedFilter);
-  factory->LockServer(FALSE);
-  factory->Release();
+  Factory(CLSID_ServedFilter)->LockServer(FALSE);
   EXPECT_EQ(AMovieDllCanUnloadNow(), S_OK);
 }
 
 TEST(ClassObject, CreationFailuresReachTheCaller) {
-  IClassFactory* factory = Factory(CLSID_ServedFilter);
+  ComPtr<IClassFactory> factory = Factory(CLSID_ServedFilter);
   void* object = reinterpret_cast<void*>(1);
-  EXPECT_EQ(factory->CreateInstance(factory, IID_IBaseFilter, &object), E_NOINTERFACE);
+  EXPECT_EQ(factory->CreateInstance(factory.Get(), IID_IBaseFilter, &object), E_NOINTERFACE);
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &object), E_NOINTERFACE);
-  factory->Release();
+  factory.Reset();
   EXPECT_EQ(AMovieDllCanUnloadNow(), S_OK);  // the refused object is gone
 
-  factory = Factory(CLSID_Unmakeable);
-  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, &object), E_OUTOFMEMORY);
-  factory->Release();
+  EXPECT_EQ(Factory(CLSID_Unmakeable)->CreateInstance(nullptr, IID_IUnknown, &object), E_OUTOFMEMORY);
 }
 
 }  // namespace

@@ -237,12 +237,10 @@ TEST_F(Chain, InputPinChecksEachStateBeforeTheFilterSeesTheSample) {
   IMemInputPin* input = transform->InputPin();
   const CMediaType rgb = VideoType(MEDIASUBTYPE_RGB24, 4, 2, 24).type;
   auto receive = [&](const AM_MEDIA_TYPE* type = nullptr) {
-    IMediaSample* sample = nullptr;
-    EXPECT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+    ComPtr<IMediaSample> sample;
+    EXPECT_EQ(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0), S_OK);
     sample->SetMediaType(const_cast<AM_MEDIA_TYPE*>(type));
-    const HRESULT hr = input->Receive(sample);
-    sample->Release();
-    return hr;
+    return input->Receive(sample.Get());
   };
 
   struct Case {

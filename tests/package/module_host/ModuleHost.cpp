@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/Com.h"
+#include "platform/ComPtr.h"
 #include "platform/FilterInterfaces.h"
 #include "tarnwick/AnalysisControl.h"
 #include "tarnwick/ClassIds.h"
@@ -28,31 +29,27 @@ int main() {
   const auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(dlsym(module, "DllGetClassObject"));
   if (getClassObject == nullptr) return Fail("DllGetClassObject", E_FAIL);
 
-  IClassFactory* factory = nullptr;
-  HRESULT hr = getClassObject(CLSID_AnalysisFilter, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  ComPtr<IClassFactory> factory;
+  HRESULT hr = getClassObject(CLSID_AnalysisFilter, IID_IClassFactory, factory.PutVoid());
   if (FAILED(hr)) return Fail("getting the class object", hr);
-  IBaseFilter* filter = nullptr;
-  hr = factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
-  factory->Release();
+  ComPtr<IBaseFilter> filter;
+  hr = factory->CreateInstance(nullptr, IID_IBaseFilter, filter.PutVoid());
   if (FAILED(hr)) return Fail("creating the filter", hr);
 
   CLSID clsid{};
   filter->GetClassID(&clsid);
-  IAnalysisControl* control = nullptr;
-  hr = filter->QueryInterface(IID_IAnalysisControl, reinterpret_cast<void**>(&control));
-  filter->Release();
+  ComPtr<IAnalysisControl> control;
+  hr = filter->QueryInterface(IID_IAnalysisControl, control.PutVoid());
   if (FAILED(hr)) return Fail("asking for the control interface", hr);
 
   ResultStore* store = nullptr;
   if (FAILED(hr = control->BeginSegment(0, 10'000'000)) || FAILED(hr = control->Finish()) ||
       FAILED(hr = control->GetResultStore(&store))) {
-    control->Release();
     return Fail("driving a segment", hr);
   }
   std::printf("class %s segments %d", clsid == CLSID_AnalysisFilter ? "filter" : "other",
               store->segmentCount);
   for (const AnalysisResult& segment : store->segments) std::printf(" frames %d", segment.frameCount);
   std::printf("\n");
-  control->Release();
   return 0;
 }
