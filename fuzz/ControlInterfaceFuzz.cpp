@@ -41,7 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 using Graph = testsupport::AnalysisGraph;
 using testsupport::FillFromPattern;
-using testsupport::RecordingSink;
+using testsupport::CRecordingSink;
 using testsupport::CTestSample;
 using testsupport::VideoType;
 
@@ -161,7 +161,7 @@ void Finish(IAnalysisControl& control) {
 }
 
 // The export reaches the sink while it is set, whole, and not once it is unset.
-void ExportResults(IAnalysisControl& control, RecordingSink& sink, bool sinkSet, DWORD cookie) {
+void ExportResults(IAnalysisControl& control, CRecordingSink& sink, bool sinkSet, DWORD cookie) {
   control.ExportResults();
   ResultStore* store = nullptr;
   control.GetResultStore(&store);
@@ -192,7 +192,7 @@ void Drive(Graph& graph, FuzzInput& in) {
   graph.Run();
   const std::size_t pictureBytes = type.type.lSampleSize;
 
-  RecordingSink sink;
+  CRecordingSink sink;
   bool sinkSet = false;
   DWORD cookie = 0;
   REFERENCE_TIME time = 0;

@@ -17,7 +17,7 @@
 namespace {
 
 using testsupport::FillFromPattern;
-using testsupport::RecordingSink;
+using testsupport::CRecordingSink;
 
 int32_t FoldSize(int16_t raw) { return raw >= -640 && raw <= 640 ? raw : raw % 65; }
 
@@ -69,7 +69,7 @@ void RunEngineScript(FuzzInput& in, const ScriptMode& mode) {
   CheckPrepare(engine);
   FUZZ_CHECK(!all || (engine.Width() == width && engine.Height() == height));
 
-  RecordingSink sink;
+  CRecordingSink sink;
   WorkBudget budget(32, 1 << 18);
   bool finished = false;
   while (!in.Empty()) {

@@ -26,7 +26,7 @@ namespace {
 
 using Graph = testsupport::AnalysisGraph;
 using testsupport::FillFromPattern;
-using testsupport::RecordingSink;
+using testsupport::CRecordingSink;
 using testsupport::CTestSample;
 
 // Samples larger than this are not made; the filter refuses a picture its sample cannot hold.
@@ -231,7 +231,7 @@ void RunMediaSamplesScript(FuzzInput& in, const ScriptMode& mode) {
   Graph& graph = *made;
   FUZZ_CHECK(graph.Created());
   IAnalysisControl* control = graph.control;
-  RecordingSink sink;
+  CRecordingSink sink;
   control->SetSink(&sink, 1);
   control->BeginSegment(0, 100000000);
   WorkBudget budget(32, 1 << 20);

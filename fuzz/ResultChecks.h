@@ -53,20 +53,20 @@ inline void CheckFinished(const AnalysisResult& segment, bool whole = true) {
 // entry per frame, in the hosts' order of codes, then a mark per shot; or nothing at all
 // when it could not get the memory for its entries.
 inline void CheckExported(const ResultStore& store, uint32_t cookie,
-                          std::span<const testsupport::RecordingSink::Call> calls) {
+                          std::span<const testsupport::CRecordingSink::Call> calls) {
   if (calls.empty()) return;
   static constexpr int32_t kCodes[] = {18, 19, 21, 20, 22, 23, 24, 25};
   std::size_t next = 0;
   for (const AnalysisResult& segment : store.segments) {
     for (const int32_t code : kCodes) {
       FUZZ_CHECK(next < calls.size());
-      const testsupport::RecordingSink::Call& series = calls[next++];
+      const testsupport::CRecordingSink::Call& series = calls[next++];
       FUZZ_CHECK(!series.isMark && series.code == code && series.cookie == cookie);
       FUZZ_CHECK(series.times.size() == static_cast<std::size_t>(segment.frames.size()));
     }
     for (int32_t shot = 0; shot < segment.shots.size(); ++shot) {
       FUZZ_CHECK(next < calls.size());
-      const testsupport::RecordingSink::Call& mark = calls[next++];
+      const testsupport::CRecordingSink::Call& mark = calls[next++];
       FUZZ_CHECK(mark.isMark && mark.code == 24 && mark.values[0] == 101 && mark.cookie == cookie);
     }
   }

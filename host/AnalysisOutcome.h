@@ -35,7 +35,7 @@ struct AnalysisOutcome {
   SourceInfo source;
   AnalysisParams params;
   const ResultStore* store = nullptr;  // the filter's store, read in place
-  SeriesCapture series;                // what the filter sent to the host's sink
+  CSeriesCapture series;                // what the filter sent to the host's sink
   // The stream's times of each segment's frames, as the source delivered them. A segment
   // without them, or with another number of frames than its records, is timed by what
   // the filter exported.

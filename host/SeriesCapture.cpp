@@ -16,14 +16,14 @@ const CapturedSeries* CapturedSegment::Find(int32_t code) const {
   return nullptr;
 }
 
-int32_t TARNWICK_COM_CALL SeriesCapture::QueryInterface(const InterfaceId&, void** object) {
+int32_t TARNWICK_COM_CALL CSeriesCapture::QueryInterface(const InterfaceId&, void** object) {
   // The filter never asks; nothing else is handed this object.
   if (object != nullptr) *object = nullptr;
   return kNoInterface;
 }
 
 // The filter calls these across the COM boundary, so nothing may escape them.
-int32_t TARNWICK_COM_CALL SeriesCapture::PutMark(uint32_t, int32_t code, int64_t time, int32_t value) {
+int32_t TARNWICK_COM_CALL CSeriesCapture::PutMark(uint32_t, int32_t code, int64_t time, int32_t value) {
   try {
     if (segments_.empty()) segments_.emplace_back();
     segments_.back().marks.push_back({code, time, value});
@@ -34,7 +34,7 @@ int32_t TARNWICK_COM_CALL SeriesCapture::PutMark(uint32_t, int32_t code, int64_t
   }
 }
 
-int32_t TARNWICK_COM_CALL SeriesCapture::PutSeries(uint32_t, int32_t code, int32_t count,
+int32_t TARNWICK_COM_CALL CSeriesCapture::PutSeries(uint32_t, int32_t code, int32_t count,
                                                    const SeriesEntry* entries) {
   try {
     if (segments_.empty() || segments_.back().Find(code) != nullptr ||

@@ -28,7 +28,7 @@ struct CapturedSegment {
 };
 
 // Frame times and values of one segment, in frame order; the series share their times.
-class SeriesCapture final : public AnalysisSink {
+class CSeriesCapture final : public AnalysisSink {
  public:
   int32_t TARNWICK_COM_CALL QueryInterface(const InterfaceId& iid, void** object) override;
   uint32_t TARNWICK_COM_CALL AddRef() override { return 1; }

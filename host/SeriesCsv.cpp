@@ -11,7 +11,7 @@ struct Row {
   std::optional<CapturedMark> mark;
 };
 
-std::vector<int32_t> CodesInArrivalOrder(const SeriesCapture& capture) {
+std::vector<int32_t> CodesInArrivalOrder(const CSeriesCapture& capture) {
   std::vector<int32_t> codes;
   for (const CapturedSegment& segment : capture.Segments()) {
     for (const CapturedSeries& series : segment.series) {
@@ -48,7 +48,7 @@ std::vector<Row> RowsOf(const CapturedSegment& segment) {
 
 }  // namespace
 
-std::string WriteSeriesCsv(const SeriesCapture& capture) {
+std::string WriteSeriesCsv(const CSeriesCapture& capture) {
   const std::vector<int32_t> codes = CodesInArrivalOrder(capture);
   std::string out = "segment,time";
   for (int32_t code : codes) out += ',' + std::to_string(code);

@@ -7,4 +7,4 @@
 
 #include "host/SeriesCapture.h"
 
-std::string WriteSeriesCsv(const SeriesCapture& capture);
+std::string WriteSeriesCsv(const CSeriesCapture& capture);

@@ -10,7 +10,7 @@
 
 namespace {
 
-using testsupport::RecordingSink;
+using testsupport::CRecordingSink;
 
 constexpr int32_t kSeriesOrder[] = {18, 19, 21, 20, 22, 23, 24, 25};
 
@@ -38,10 +38,10 @@ TEST(SegmentExport, SpreadsFrameTimesEvenlyOverTheSegment) {
     ResultStore store;
     AnalysisResult* segment = store.AddSegment(c.start, c.stop);
     for (size_t i = 0; i < c.times.size(); ++i) segment->AddFrame(FrameRecord());
-    RecordingSink sink;
+    CRecordingSink sink;
     ExportSegments(store, &sink, 0);
     ASSERT_EQ(sink.calls.size(), 8u);
-    for (const RecordingSink::Call& call : sink.calls) {
+    for (const CRecordingSink::Call& call : sink.calls) {
       EXPECT_EQ(call.times, c.times) << c.start << ".." << c.stop << ", code " << call.code;
     }
   }
@@ -74,38 +74,38 @@ TEST(SegmentExport, SendsEightSeriesInOrderThenOneMarkPerShotForEverySegment) {
   second->AddFrame(FrameRecord());
   AddShot(*second, 0, 0);
 
-  RecordingSink sink;
+  CRecordingSink sink;
   ExportSegments(store, &sink, 77);
 
   const std::vector<std::vector<int32_t>> firstValues = {
       {7, 200}, {25000, 3}, {50000, 40}, {2, 1}, {2, 12500}, {125, 200}, {0, 0}, {1, 0}};
   ASSERT_EQ(sink.calls.size(), 8u + 2u + 8u + 1u);
   for (size_t k = 0; k < 8; ++k) {
-    const RecordingSink::Call& call = sink.calls[k];
+    const CRecordingSink::Call& call = sink.calls[k];
     EXPECT_FALSE(call.isMark);
     EXPECT_EQ(call.code, kSeriesOrder[k]);
     EXPECT_EQ(call.values, firstValues[k]) << "code " << call.code;
     EXPECT_EQ(call.times, (std::vector<int64_t>{10000000, 20000000}));
-    const RecordingSink::Call& next = sink.calls[10 + k];
+    const CRecordingSink::Call& next = sink.calls[10 + k];
     EXPECT_FALSE(next.isMark);
     EXPECT_EQ(next.code, kSeriesOrder[k]);
     EXPECT_EQ(next.times, (std::vector<int64_t>{50000000}));
   }
   const std::pair<size_t, int64_t> marks[] = {{8, 10000000}, {9, 20000000}, {18, 50000000}};
   for (const auto& [at, time] : marks) {
-    const RecordingSink::Call& mark = sink.calls[at];
+    const CRecordingSink::Call& mark = sink.calls[at];
     EXPECT_TRUE(mark.isMark) << "call " << at;
     EXPECT_EQ(mark.code, 24);
     EXPECT_EQ(mark.times, (std::vector<int64_t>{time}));
     EXPECT_EQ(mark.values, (std::vector<int32_t>{101}));
   }
-  for (const RecordingSink::Call& call : sink.calls) EXPECT_EQ(call.cookie, 77u);
+  for (const CRecordingSink::Call& call : sink.calls) EXPECT_EQ(call.cookie, 77u);
 }
 
 TEST(SegmentExport, ShotsOfASegmentWithoutFramesAreMarkedAtItsStart) {
   ResultStore store;
   AddShot(*store.AddSegment(40000000, 80000000), 0, 0);
-  RecordingSink sink;
+  CRecordingSink sink;
   ExportSegments(store, &sink, 1);
   ASSERT_EQ(sink.calls.size(), 9u);
   for (size_t k = 0; k < 8; ++k) EXPECT_TRUE(sink.calls[k].times.empty());
@@ -121,7 +121,7 @@ TEST(SegmentExport, WithoutASinkNothingIsBuiltOrSent) {
 
 // A host that declares the interface on its own relies on the slot numbers alone.
 TEST(SegmentExport, PutMarkAndPutSeriesSitInSlotsFourteenAndFifteen) {
-  RecordingSink sink;
+  CRecordingSink sink;
   AnalysisSink* asSink = &sink;
   void* const* table = *reinterpret_cast<void* const* const*>(asSink);
   using PutMarkSlot = int32_t(TARNWICK_COM_CALL*)(AnalysisSink*, uint32_t, int32_t, int64_t, int32_t);

@@ -16,7 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::RecordingSink;
+using testsupport::CRecordingSink;
 
 // The control interface on its own, with the reference counting of a stack object.
 class CControl : public CControlInterface {
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlTest, ExportReachesTheSinkWithItsCookieAndFrameTimes) {
-  RecordingSink sink;
+  CRecordingSink sink;
   control_->SetSink(&sink, 42);
   control_->BeginSegment(0, 40'000'000);
   for (int i = 0; i < 4; ++i) Segment()->AddFrame(FrameRecord{});
@@ -285,7 +285,7 @@ TEST_F(ControlTest, ExportReachesTheSinkWithItsCookieAndFrameTimes) {
 
   EXPECT_EQ(control_->ExportResults(), S_OK);
   ASSERT_EQ(sink.calls.size(), 9u);  // eight series and one mark
-  for (const RecordingSink::Call& call : sink.calls) EXPECT_EQ(call.cookie, 42u);
+  for (const CRecordingSink::Call& call : sink.calls) EXPECT_EQ(call.cookie, 42u);
   EXPECT_EQ(sink.calls[7].times, (std::vector<int64_t>{0, 10'000'000, 20'000'000, 30'000'000}));
 }
 

@@ -182,7 +182,7 @@ TEST(SeriesCsv, HoldsWhatTheSinkReceivedWithTheShotMarks) {
 }
 
 TEST(SeriesCsv, KeepsAMarkWithoutAFrameOnARowOfItsOwn) {
-  SeriesCapture capture;
+  CSeriesCapture capture;
   const SeriesEntry entries[] = {{0, 3, {}}, {10, 4, {}}};
   capture.PutSeries(1, 18, 2, entries);
   capture.PutMark(1, 24, 5, 101);

@@ -11,14 +11,14 @@ constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x8007000Eu);  // E_OUTOFM
 
 }  // namespace
 
-int32_t TARNWICK_COM_CALL RecordingSink::QueryInterface(const InterfaceId&, void** object) {
+int32_t TARNWICK_COM_CALL CRecordingSink::QueryInterface(const InterfaceId&, void** object) {
   *object = nullptr;
   return static_cast<int32_t>(0x80004002u);  // E_NOINTERFACE
 }
 
 // A host without the memory to keep a call says so, as hosts do, rather than throw into
 // the system.
-int32_t TARNWICK_COM_CALL RecordingSink::PutMark(uint32_t cookie, int32_t code, int64_t time, int32_t value) {
+int32_t TARNWICK_COM_CALL CRecordingSink::PutMark(uint32_t cookie, int32_t code, int64_t time, int32_t value) {
   try {
     calls.push_back({true, cookie, code, {time}, {value}});
   } catch (const std::bad_alloc&) {
@@ -27,7 +27,7 @@ int32_t TARNWICK_COM_CALL RecordingSink::PutMark(uint32_t cookie, int32_t code, 
   return 0;
 }
 
-int32_t TARNWICK_COM_CALL RecordingSink::PutSeries(uint32_t cookie, int32_t code, int32_t count,
+int32_t TARNWICK_COM_CALL CRecordingSink::PutSeries(uint32_t cookie, int32_t code, int32_t count,
                                                    const SeriesEntry* entries) {
   try {
     Call call{false, cookie, code, {}, {}};

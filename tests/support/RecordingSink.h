@@ -10,7 +10,7 @@
 
 namespace testsupport {
 
-class RecordingSink final : public AnalysisSink {
+class CRecordingSink final : public AnalysisSink {
  public:
   struct Call {
     bool isMark;
