@@ -8,6 +8,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "host/Yuv420ToYuy2.h"
 #include "tarnwick/PixelFormat.h"
 
 namespace {
@@ -78,7 +79,19 @@ bool FrameConverter::Configure(const AVFrame* picture) {
   return true;
 }
 
+bool FrameConverter::PacksPlanes(const AVFrame* picture) const {
+  // The scaler's own conversion for this case copies each sample to its place without
+  // arithmetic; ours does the same in wider steps and writes nothing past the picture.
+  return outputFormat_ == AV_PIX_FMT_YUYV422 && picture->format == AV_PIX_FMT_YUV420P &&
+         !IsFullRange(picture) && (picture->width == width_ || picture->width == width_ + 1) &&
+         picture->height == height_;
+}
+
 bool FrameConverter::Convert(const AVFrame* picture, uint8_t* out) {
+  if (PacksPlanes(picture)) {
+    Yuv420ToYuy2(picture->data, picture->linesize, width_, height_, out, stride_);
+    return true;
+  }
   if (!Configure(picture)) return false;
   uint8_t* target[4] = {out};
   const int targetStride[4] = {stride_};

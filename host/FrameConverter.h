@@ -30,6 +30,8 @@ class FrameConverter {
   bool OutOfMemory() const { return outOfMemory_; }
 
  private:
+  // Same-size limited-range 4:2:0 to YUY2, which needs no scaler.
+  bool PacksPlanes(const AVFrame* picture) const;
   bool Configure(const AVFrame* picture);
 
   int32_t width_;

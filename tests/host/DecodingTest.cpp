@@ -4,9 +4,11 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libswscale/swscale.h>
 }
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "host/FrameConverter.h"
@@ -152,6 +154,67 @@ TEST(FrameConverter, LeavesOutAnOddLastColumnForYuy2) {
   ASSERT_TRUE(yuy2.Convert(picture, out.data()));
   for (std::size_t i = 0; i < out.size(); i += 2) ASSERT_EQ(out[i], 50) << i;
   av_frame_free(&picture);
+}
+
+// A 4:2:0 picture of random bytes, its rows' padding included.
+AVFrame* RandomPicture(int width, int height, std::mt19937& random) {
+  AVFrame* f = av_frame_alloc();
+  f->width = width;
+  f->height = height;
+  f->format = AV_PIX_FMT_YUV420P;
+  av_frame_get_buffer(f, 0);
+  for (int plane = 0; plane < 3; ++plane) {
+    const int rows = plane == 0 ? height : (height + 1) / 2;
+    for (int i = 0; i < f->linesize[plane] * rows; ++i) f->data[plane][i] = uint8_t(random());
+  }
+  return f;
+}
+
+// The scaler's own YUY2 of a picture at its size, with the nearest sample, width even. Its
+// vector code writes past the last row, so its buffer has room beyond the picture.
+std::vector<uint8_t> ScalerYuy2(const AVFrame* picture, int width) {
+  SwsContext* scaler = sws_getContext(width, picture->height, AV_PIX_FMT_YUV420P, width,
+                                      picture->height, AV_PIX_FMT_YUYV422, SWS_POINT, nullptr,
+                                      nullptr, nullptr);
+  std::vector<uint8_t> out(2 * width * picture->height + 64);
+  uint8_t* target[4] = {out.data()};
+  const int stride[4] = {2 * width};
+  sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, target, stride);
+  sws_freeContext(scaler);
+  out.resize(2 * width * picture->height);
+  return out;
+}
+
+TEST(FrameConverter, PacksYuy2ByteForByteAsTheScaler) {
+  // Widths around the 32-pixel steps of the vector code and odd ones, whose last column is
+  // left out; one and odd numbers of rows, whose last row has a chroma row of its own.
+  struct Size {
+    int width, height;
+  };
+  std::vector<Size> sizes = {{1920, 1080}, {1921, 1081}, {1918, 1080}, {704, 576}};
+  for (const int width : {1, 2, 3, 4, 6, 14, 16, 18, 30, 31, 32, 33, 34, 62, 64, 66, 94, 97}) {
+    for (const int height : {1, 2, 3, 8, 17}) sizes.push_back({width, height});
+  }
+  std::mt19937 random(16);
+  for (const Size& size : sizes) {
+    const int width = size.width & ~1;
+    if (width == 0) continue;
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    AVFrame* picture = RandomPicture(size.width, size.height, random);
+    for (const AVColorSpace space : {AVCOL_SPC_UNSPECIFIED, AVCOL_SPC_BT709}) {
+      picture->colorspace = space;
+      picture->color_range = space == AVCOL_SPC_BT709 ? AVCOL_RANGE_MPEG : AVCOL_RANGE_UNSPECIFIED;
+      FrameConverter yuy2(width, size.height, kFourccYuy2);
+      // Guard bytes after the picture show any write past it.
+      std::vector<uint8_t> out(yuy2.ImageSize() + 64, 0xEE);
+      ASSERT_TRUE(yuy2.Convert(picture, out.data()));
+      EXPECT_EQ(std::vector<uint8_t>(out.begin() + yuy2.ImageSize(), out.end()),
+                std::vector<uint8_t>(64, 0xEE));
+      out.resize(yuy2.ImageSize());
+      EXPECT_TRUE(out == ScalerYuy2(picture, width));
+    }
+    av_frame_free(&picture);
+  }
 }
 
 TEST_F(DecodingTest, MakesJpegPicturesOfChosenFrames) {
