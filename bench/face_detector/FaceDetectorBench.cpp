@@ -3,7 +3,9 @@
 // picture sizes: the detector's own search (Detect) and, for comparison, the same work done
 // with OpenCV's cascade search (OpenCvDetect), both on one thread. The ratio of their CPU
 // times is what the detector's search saves. Pass another photograph with FACE_BENCH_PHOTO
-// to time a different picture.
+// to time a different picture. Writing a frame into the face image is timed too, by each
+// variant of the writers this processor runs (WriteFaceImage/width/height/RGB32 0 or YUY2 1
+// /variant: 0 plain, 1 SSE2, 2 AVX2).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,7 +16,11 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
+#include <random>
+#include <vector>
+
 #include "faces/FaceDetector.h"
+#include "faces/FaceImageKernels.h"
 #include "faces/FrontalFaceCascade.h"
 #include "faces/SkinColour.h"
 
@@ -78,11 +84,55 @@ void BM_OpenCvDetect(benchmark::State& state) {
   state.counters["faces"] = faces;
 }
 
+void BM_WriteFaceImage(benchmark::State& state) {
+  const int32_t width = static_cast<int32_t>(state.range(0));
+  const int32_t height = static_cast<int32_t>(state.range(1));
+  const bool yuy2 = state.range(2) == 1;
+  const uint32_t sets[] = {0, SIMD_SSE2, SIMD_SSE2 | SIMD_AVX2};
+  const uint32_t set = sets[state.range(3)];
+  if ((CpuFeatures() & set) != set) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  const FaceImageKernels kernels = SelectFaceImageKernels(set);
+  FaceDetector detector;
+  if (detector.CreateImage(width, height) != 0) {
+    state.SkipWithError("face image not made");
+    return;
+  }
+  const std::size_t frameStep = (yuy2 ? 2 : 4) * static_cast<std::size_t>(width);
+  std::vector<uint8_t> frame(frameStep * height);
+  std::mt19937 random(1);
+  for (uint8_t& b : frame) b = static_cast<uint8_t>(random());
+  for (auto _ : state) {
+    for (int32_t y = 0; y < height; ++y) {
+      uint8_t* row = detector.ImageData() + y * detector.ImageStep();
+      if (yuy2) {
+        kernels.yuy2Row(frame.data() + y * frameStep, row, width / 2);
+      } else {
+        kernels.rgb32Row(frame.data() + y * frameStep, row, width);
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(kernels.name);
+}
+
+void Writers(benchmark::internal::Benchmark* b) {
+  for (const auto& size : {std::pair{352, 288}, std::pair{960, 540}}) {
+    for (int format = 0; format < 2; ++format) {
+      for (int variant = 0; variant < 3; ++variant) b->Args({size.first, size.second, format, variant});
+    }
+  }
+  b->Unit(benchmark::kMicrosecond);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({352, 288})->Args({960, 540})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_Detect)->Apply(Sizes);
 BENCHMARK(BM_OpenCvDetect)->Apply(Sizes);
+BENCHMARK(BM_WriteFaceImage)->Apply(Writers);
 
 }  // namespace

@@ -4,9 +4,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
+#include "faces/FaceImageKernels.h"
+
 namespace {
+
+// The plain writers and every variant this processor can run.
+std::vector<FaceImageKernels> Variants() {
+  std::vector<FaceImageKernels> variants;
+  for (const uint32_t set : {0u, SIMD_SSE2, SIMD_SSE2 | SIMD_AVX2}) {
+    if ((CpuFeatures() & set) == set) variants.push_back(SelectFaceImageKernels(set));
+  }
+  return variants;
+}
 
 // The face image with rows padded past their pixels, as an image row step may be.
 struct Image {
@@ -49,33 +61,65 @@ TEST(ConvertYuy2ToFaceImage, MacropixelValues) {
 }
 
 // Every luminance with every chroma pair against the conversion written out in 8-bit fixed
-// point, each pixel rounded towards minus infinity and clamped on its own.
-TEST(ConvertYuy2ToFaceImage, EveryValueMatchesTheFixedPointFormula) {
+// point, each pixel rounded towards minus infinity and clamped on its own, by every variant.
+TEST(FaceImageKernels, EveryYuy2ValueMatchesTheFixedPointFormula) {
   const auto clamp = [](int value) { return value < 0 ? 0 : value > 255 ? 255 : value; };
   std::vector<uint8_t> frame(4 * 256);
-  Image image(2 * 256, 1);
-  int mismatches = 0;
-  for (int u = 0; u < 256; ++u) {
-    for (int v = 0; v < 256; ++v) {
-      // 256 macropixels, one per luminance: Y0 = y, Y1 = 255 - y.
-      for (int y = 0; y < 256; ++y) {
-        const uint8_t pair[] = {uint8_t(y), uint8_t(u), uint8_t(255 - y), uint8_t(v)};
-        std::copy(pair, pair + 4, &frame[4 * y]);
-      }
-      ConvertYuy2ToFaceImage(frame.data(), image.Data(), image.step, 2 * 256, 1);
-      for (int x = 0; x < 2 * 256; ++x) {
-        const int luma = x % 2 == 0 ? x / 2 : 255 - x / 2;
-        const int cu = u - 128;
-        const int cv = v - 128;
-        const uint8_t* p = image.Pixel(x, 0);
-        const bool same = p[0] == clamp((256 * luma + 454 * cu) >> 8) &&
-                          p[1] == clamp((256 * luma - 88 * cu - 183 * cv) >> 8) &&
-                          p[2] == clamp((256 * luma + 359 * cv) >> 8);
-        if (!same && ++mismatches <= 5) ADD_FAILURE() << "Y " << luma << " U " << u << " V " << v;
+  std::vector<uint8_t> image(3 * 2 * 256);
+  for (const FaceImageKernels& kernels : Variants()) {
+    int mismatches = 0;
+    for (int u = 0; u < 256; ++u) {
+      for (int v = 0; v < 256; ++v) {
+        // 256 macropixels, one per luminance: Y0 = y, Y1 = 255 - y.
+        for (int y = 0; y < 256; ++y) {
+          const uint8_t pair[] = {uint8_t(y), uint8_t(u), uint8_t(255 - y), uint8_t(v)};
+          std::copy(pair, pair + 4, &frame[4 * y]);
+        }
+        kernels.yuy2Row(frame.data(), image.data(), 256);
+        for (int x = 0; x < 2 * 256; ++x) {
+          const int luma = x % 2 == 0 ? x / 2 : 255 - x / 2;
+          const int cu = u - 128;
+          const int cv = v - 128;
+          const uint8_t* p = &image[3 * x];
+          const bool same = p[0] == clamp((256 * luma + 454 * cu) >> 8) &&
+                            p[1] == clamp((256 * luma - 88 * cu - 183 * cv) >> 8) &&
+                            p[2] == clamp((256 * luma + 359 * cv) >> 8);
+          if (!same && ++mismatches <= 5) {
+            ADD_FAILURE() << kernels.name << ": Y " << luma << " U " << u << " V " << v;
+          }
+        }
       }
     }
+    EXPECT_EQ(mismatches, 0) << kernels.name;
   }
-  EXPECT_EQ(mismatches, 0);
+}
+
+// Random rows of every length up to a few vector steps and beyond, from and to addresses of
+// every alignment: the same bytes as the plain writers, and nothing past the row.
+TEST(FaceImageKernels, EveryVariantWritesThePlainBytesAndNoMore) {
+  const FaceImageKernels plain = SelectFaceImageKernels(0);
+  std::mt19937 random(17);
+  std::vector<int32_t> lengths;
+  for (int32_t n = 0; n <= 100; ++n) lengths.push_back(n);
+  lengths.push_back(960);
+  lengths.push_back(1283);
+  for (const FaceImageKernels& kernels : Variants()) {
+    for (const int32_t pixels : lengths) {
+      const int32_t offset = pixels % 4;  // bytes from the start of the buffers
+      std::vector<uint8_t> frame(4 * pixels + 64);
+      for (uint8_t& b : frame) b = uint8_t(random());
+      const uint8_t* in = frame.data() + offset;
+      std::vector<uint8_t> expected(3 * pixels + 32 + offset, 0xEE), image(expected);
+      plain.rgb32Row(in, expected.data() + offset, pixels);
+      kernels.rgb32Row(in, image.data() + offset, pixels);
+      EXPECT_EQ(image, expected) << kernels.name << ", RGB32, " << pixels << " pixels";
+      std::fill(expected.begin(), expected.end(), 0xEE);
+      std::fill(image.begin(), image.end(), 0xEE);
+      plain.yuy2Row(in, expected.data() + offset, pixels / 2);
+      kernels.yuy2Row(in, image.data() + offset, pixels / 2);
+      EXPECT_EQ(image, expected) << kernels.name << ", YUY2, " << pixels / 2 << " pairs";
+    }
+  }
 }
 
 TEST(ConvertYuy2ToFaceImage, RowsInOrderAndOddLastColumnUntouched) {

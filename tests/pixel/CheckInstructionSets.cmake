@@ -1,4 +1,4 @@
-# Checks that each variant file of the pixel, motion and face-cascade kernel libraries holds
+# Checks that each variant file of the pixel, motion, face-cascade and face-image kernels holds
 # only instructions of its own instruction set: compiler flags alone do not guarantee it
 # (GCC 12 lowers non-temporal MMX stores to an SSE2 instruction when left to itself). No
 # file holds a fused multiply-add: the cascade's results depend on every rounding step.
@@ -94,6 +94,10 @@ check(PlainCascadeKernels NO_MMX)
 check(CascadeSearch NO_MMX)
 check(Sse2CascadeKernels NO_MMX)
 check(Avx2CascadeKernels NO_MMX YMM)
+
+check(PlainFaceImageKernels NO_MMX NO_XMM)
+check(Sse2FaceImageKernels NO_MMX)
+check(Avx2FaceImageKernels NO_MMX YMM)
 
 if(errors)
   message(FATAL_ERROR "Instructions outside their file's instruction set:\n${errors}")
