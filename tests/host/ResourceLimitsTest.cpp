@@ -2,8 +2,8 @@
 // exit 4 with the reason, never an abort or a hang, and no temporary file left behind.
 //
 // A thread limit counts every thread of a user, so as root each run takes a user id of its
-// own, which nothing else uses. The face search is left out (faceInterval=1): the threads
-// of the face stage are its own, tested with it.
+// own, which nothing else uses. The face search runs on its stage's thread alone, and on the
+// streaming thread when that thread cannot start.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -64,14 +64,23 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
   TestFolder folder("limits");
   chmod(folder.Path().c_str(), 0777);  // the other user writes its outputs here
   const std::string small = folder / "small.mp4", large = folder / "4k.mp4";
-  ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v libx264 "
+  // A moving pattern, then a face.
+  ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 "
+                     "-loop 1 -framerate 25 -t 1 -i /usr/lib/python3/dist-packages/skimage/data/astronaut.png "
+                     "-filter_complex '[0:v]format=yuv420p[a];[1:v]scale=320:320,crop=320:240:0:0,"
+                     "setsar=1,format=yuv420p[b];[a][b]concat=n=2:v=1:a=0' -c:v libx264 "
                      "-preset ultrafast '" + small + "'"));
   ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc2=size=3840x2160:rate=25:duration=0.4 -c:v libx264 "
                      "-preset ultrafast '" + large + "'"));
-  // What the small clip gives without limits, which fewer threads must not change.
-  const std::string reference = folder / "reference.json";
-  ASSERT_EQ(RunLumetra(folder, "analyze '" + small + "' --param faceInterval=1 --json '" +
-                                   reference + "'").status, 0);
+  // What the small clip gives without limits, with faces and without (faceInterval=1), which
+  // fewer threads must not change.
+  const std::string noFaces = " --param faceInterval=1";
+  const std::string reference[] = {folder / "reference.json", folder / "reference-faces.json"};
+  for (const bool faces : {false, true}) {
+    ASSERT_EQ(RunLumetra(folder, "analyze '" + small + "'" + (faces ? "" : noFaces) + " --json '" +
+                                     reference[faces] + "'").status, 0);
+  }
+  ASSERT_NE(ReadFile(reference[false]), ReadFile(reference[true])) << "no face found";
   const bool root = geteuid() == 0;
   // The other user has a registry of its own, empty, in a folder of its own.
   const std::string registry = folder / "registry";
@@ -95,31 +104,36 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
     int threads;             // of the user, 0 for no limit
     long megabytes;          // of address space, 0 for no limit
     const std::string* clip;
+    bool faces;
     int status;
     std::string reason;      // the end of the one line, for status 4
   };
   const Case cases[] = {
       // Not even a streaming thread.
-      {1, 0, &small, 4, "cannot start a thread"},
-      // The streaming thread alone decodes and converts; then some conversion threads, a
-      // decoder without its own threads, and the limit of a crowded account.
-      {2, 0, &small, 0, ""},
-      {4, 0, &small, 0, ""},
-      {8, 0, &small, 0, ""},
-      {32, 0, &small, 0, ""},
+      {1, 0, &small, false, 4, "cannot start a thread"},
+      // The streaming thread alone decodes, converts and searches for faces; then some
+      // conversion threads, a decoder without its own threads, and the limit of a crowded
+      // account, where the face search has its thread.
+      {2, 0, &small, false, 0, ""},
+      {2, 0, &small, true, 0, ""},
+      {4, 0, &small, false, 0, ""},
+      {8, 0, &small, false, 0, ""},
+      {32, 0, &small, false, 0, ""},
+      {32, 0, &small, true, 0, ""},
       // A 4K picture does not fit; out of memory is not damage to warn of.
-      {0, 300, &large, 4, "ran out"},
-      {0, 600, &large, 4, "ran out"},
+      {0, 300, &large, true, 4, "ran out"},
+      {0, 600, &large, true, 4, "ran out"},
       // Fewer threads need less: both limits at once, and enough room.
-      {4, 2048, &large, 0, ""},
-      {0, 4096, &large, 0, ""},
+      {4, 2048, &large, true, 0, ""},
+      {0, 4096, &large, true, 0, ""},
   };
   for (const Case& c : cases) {
     // Without a user of its own the thread limit would count the user's other work.
     if (c.threads > 0 && (!root || kRuntimeThreads)) continue;
     if (c.megabytes > 0 && kShadowMemory) continue;
     const std::string what = std::to_string(c.threads) + " threads, " +
-                             std::to_string(c.megabytes) + " MB, " + fs::path(*c.clip).filename().string();
+                             std::to_string(c.megabytes) + " MB, " + fs::path(*c.clip).filename().string() +
+                             (c.faces ? ", faces" : ", no faces");
     SCOPED_TRACE(what);
     std::string limits = std::string(kNoLeakThread) + libraries + "TARNWICK_REGISTRY='" + registry +
                          "/registry.txt' timeout 300 prlimit";
@@ -127,7 +141,7 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
     if (c.megabytes > 0) limits += " --as=" + std::to_string(c.megabytes * 1024 * 1024);
     const std::string out = folder / "out.json";
     const CommandResult r = RunLumetra(
-        folder, "analyze '" + *c.clip + "' --param faceInterval=1 --json '" + out + "'",
+        folder, "analyze '" + *c.clip + "'" + (c.faces ? "" : noFaces) + " --json '" + out + "'",
         limits + user);
     ASSERT_NE(r.status, 124) << "it hung";
     EXPECT_EQ(r.status, c.status) << r.err;
@@ -136,7 +150,7 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
       EXPECT_TRUE(lines.empty()) << r.err;
       EXPECT_TRUE(fs::exists(out));
       if (c.clip == &small) {
-        EXPECT_EQ(ReadFile(out), ReadFile(reference));
+        EXPECT_EQ(ReadFile(out), ReadFile(reference[c.faces]));
       }
     } else {
       ASSERT_EQ(lines.size(), 1u) << r.err;
@@ -157,7 +171,7 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
       const std::string name = entry.path().filename().string();
       if (name != "small.mp4" && name != "4k.mp4" && name != "reference.json" &&
-          name != "out.json" && name != "registry") {
+          name != "reference-faces.json" && name != "out.json" && name != "registry") {
         left.push_back(name);
       }
     }
