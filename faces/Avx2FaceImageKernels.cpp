@@ -1,8 +1,8 @@
-// Thirty-two pixels a step: the arithmetic of the SSE2 writers on twice the lanes, and the
-// bytes put in their places by shuffles.
+// Thirty-two pixels a step, the bytes put in their places by shuffles.
 #include <immintrin.h>
 
 #include "faces/FaceImageKernels.h"
+#include "faces/FaceImageLanes.h"
 
 namespace {
 
@@ -51,23 +51,20 @@ void StoreBgr(uint8_t* out, __m256i blue, __m256i green, __m256i red) {
   Store(out + 64, _mm256_permute2x128_si256(p1, p2, 0x31));
 }
 
-struct Channels {
-  __m256i blue, green, red;  // 16-bit, before saturation
+struct Ops {
+  using Lanes = __m256i;
+  static Lanes Splat(short v) { return _mm256_set1_epi16(v); }
+  static Lanes Add(Lanes a, Lanes b) { return _mm256_add_epi16(a, b); }
+  static Lanes Sub(Lanes a, Lanes b) { return _mm256_sub_epi16(a, b); }
+  static Lanes Mul(Lanes a, Lanes b) { return _mm256_mullo_epi16(a, b); }
+  static Lanes Shift8(Lanes v) { return _mm256_srai_epi16(v, 8); }
+  static Lanes Low8(Lanes v) { return _mm256_and_si256(v, _mm256_set1_epi16(0xFF)); }
+  static Lanes High8(Lanes v) { return _mm256_srli_epi16(v, 8); }
+  static Lanes Us(Lanes v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xA0), 0xA0); }
+  static Lanes Vs(Lanes v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xF5), 0xF5); }
 };
 
-// The SSE2 file's terms, lane for lane.
-Channels SixteenPixels(__m256i pairs) {
-  const __m256i luma = _mm256_and_si256(pairs, _mm256_set1_epi16(0xFF));
-  const __m256i chroma = _mm256_sub_epi16(_mm256_srli_epi16(pairs, 8), _mm256_set1_epi16(128));
-  const __m256i u = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(chroma, 0xA0), 0xA0);
-  const __m256i v = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(chroma, 0xF5), 0xF5);
-  const __m256i blue = _mm256_add_epi16(u, _mm256_srai_epi16(_mm256_mullo_epi16(u, _mm256_set1_epi16(198)), 8));
-  const __m256i red = _mm256_add_epi16(v, _mm256_srai_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(103)), 8));
-  const __m256i mixed = _mm256_sub_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(73)),
-                                         _mm256_mullo_epi16(u, _mm256_set1_epi16(88)));
-  const __m256i green = _mm256_sub_epi16(_mm256_srai_epi16(mixed, 8), v);
-  return {_mm256_add_epi16(luma, blue), _mm256_add_epi16(luma, green), _mm256_add_epi16(luma, red)};
-}
+using Channels = face_image_lanes::Channels<Ops>;
 
 // Saturated bytes of two 16-pixel halves in pixel order: the packing interleaves the lanes.
 __m256i Bytes(__m256i first, __m256i second) {
@@ -91,8 +88,8 @@ void Rgb32RowAvx2(const uint8_t* frame, uint8_t* image, int32_t pixels) noexcept
 void Yuy2RowAvx2(const uint8_t* frame, uint8_t* image, int32_t pairs) noexcept {
   int32_t pair = 0;
   for (; pair + 16 <= pairs; pair += 16, frame += 64, image += 96) {
-    const Channels low = SixteenPixels(Load(frame));
-    const Channels high = SixteenPixels(Load(frame + 32));
+    const Channels low = face_image_lanes::PixelChannels<Ops>(Load(frame));
+    const Channels high = face_image_lanes::PixelChannels<Ops>(Load(frame + 32));
     StoreBgr(image, Bytes(low.blue, high.blue), Bytes(low.green, high.green), Bytes(low.red, high.red));
   }
   Yuy2RowSse2(frame, image, pairs - pair);

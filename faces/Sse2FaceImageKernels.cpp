@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include "faces/FaceImageKernels.h"
+#include "faces/FaceImageLanes.h"
 
 namespace {
 
@@ -38,26 +39,20 @@ void StoreBgr(uint8_t* out, __m128i blue, __m128i green, __m128i red) {
                PackFour(_mm_unpacklo_epi16(bgHigh, rHigh)), PackFour(_mm_unpackhi_epi16(bgHigh, rHigh)));
 }
 
-// The plain terms with 16-bit products: 454 u = 256 u + 198 u and 359 v = 256 v + 103 v,
-// and -88 u - 183 v = (73 v - 88 u) - 256 v, where the multiples of 256 leave the shift as
-// whole values. Each pixel's term from its pair's u and v (one per 16-bit lane), added to
-// its luminance and saturated as the plain code clamps.
-struct Channels {
-  __m128i blue, green, red;  // 16-bit, before saturation
+struct Ops {
+  using Lanes = __m128i;
+  static Lanes Splat(short v) { return _mm_set1_epi16(v); }
+  static Lanes Add(Lanes a, Lanes b) { return _mm_add_epi16(a, b); }
+  static Lanes Sub(Lanes a, Lanes b) { return _mm_sub_epi16(a, b); }
+  static Lanes Mul(Lanes a, Lanes b) { return _mm_mullo_epi16(a, b); }
+  static Lanes Shift8(Lanes v) { return _mm_srai_epi16(v, 8); }
+  static Lanes Low8(Lanes v) { return _mm_and_si128(v, _mm_set1_epi16(0xFF)); }
+  static Lanes High8(Lanes v) { return _mm_srli_epi16(v, 8); }
+  static Lanes Us(Lanes v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xA0), 0xA0); }  // 0 0 2 2
+  static Lanes Vs(Lanes v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xF5), 0xF5); }  // 1 1 3 3
 };
 
-Channels EightPixels(__m128i pairs) {
-  const __m128i luma = _mm_and_si128(pairs, _mm_set1_epi16(0xFF));
-  const __m128i chroma = _mm_sub_epi16(_mm_srli_epi16(pairs, 8), _mm_set1_epi16(128));
-  const __m128i u = _mm_shufflehi_epi16(_mm_shufflelo_epi16(chroma, 0xA0), 0xA0);  // lanes 0 0 2 2
-  const __m128i v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(chroma, 0xF5), 0xF5);  // lanes 1 1 3 3
-  const __m128i blue = _mm_add_epi16(u, _mm_srai_epi16(_mm_mullo_epi16(u, _mm_set1_epi16(198)), 8));
-  const __m128i red = _mm_add_epi16(v, _mm_srai_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(103)), 8));
-  const __m128i mixed =
-      _mm_sub_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(73)), _mm_mullo_epi16(u, _mm_set1_epi16(88)));
-  const __m128i green = _mm_sub_epi16(_mm_srai_epi16(mixed, 8), v);
-  return {_mm_add_epi16(luma, blue), _mm_add_epi16(luma, green), _mm_add_epi16(luma, red)};
-}
+using Channels = face_image_lanes::Channels<Ops>;
 
 }  // namespace
 
@@ -74,8 +69,8 @@ void Rgb32RowSse2(const uint8_t* frame, uint8_t* image, int32_t pixels) noexcept
 void Yuy2RowSse2(const uint8_t* frame, uint8_t* image, int32_t pairs) noexcept {
   int32_t pair = 0;
   for (; pair + 8 <= pairs; pair += 8, frame += 32, image += 48) {
-    const Channels low = EightPixels(Load(frame));
-    const Channels high = EightPixels(Load(frame + 16));
+    const Channels low = face_image_lanes::PixelChannels<Ops>(Load(frame));
+    const Channels high = face_image_lanes::PixelChannels<Ops>(Load(frame + 16));
     StoreBgr(image, _mm_packus_epi16(low.blue, high.blue), _mm_packus_epi16(low.green, high.green),
              _mm_packus_epi16(low.red, high.red));
   }
