@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -201,17 +202,21 @@ TEST(FrameConverter, PacksYuy2ByteForByteAsTheScaler) {
     if (width == 0) continue;
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
     AVFrame* picture = RandomPicture(size.width, size.height, random);
-    for (const AVColorSpace space : {AVCOL_SPC_UNSPECIFIED, AVCOL_SPC_BT709}) {
-      picture->colorspace = space;
-      picture->color_range = space == AVCOL_SPC_BT709 ? AVCOL_RANGE_MPEG : AVCOL_RANGE_UNSPECIFIED;
-      FrameConverter yuy2(width, size.height, kFourccYuy2);
-      // Guard bytes after the picture show any write past it.
-      std::vector<uint8_t> out(yuy2.ImageSize() + 64, 0xEE);
-      ASSERT_TRUE(yuy2.Convert(picture, out.data()));
-      EXPECT_EQ(std::vector<uint8_t>(out.begin() + yuy2.ImageSize(), out.end()),
-                std::vector<uint8_t>(64, 0xEE));
-      out.resize(yuy2.ImageSize());
-      EXPECT_TRUE(out == ScalerYuy2(picture, width));
+    const std::vector<uint8_t> expected = ScalerYuy2(picture, width);
+    // The target at a vector boundary and two bytes past one; the colour space and range
+    // tags of limited-range pictures.
+    for (const int offset : {0, 2}) {
+      for (const AVColorSpace space : {AVCOL_SPC_UNSPECIFIED, AVCOL_SPC_BT709}) {
+        picture->colorspace = space;
+        picture->color_range = space == AVCOL_SPC_BT709 ? AVCOL_RANGE_MPEG : AVCOL_RANGE_UNSPECIFIED;
+        FrameConverter yuy2(width, size.height, kFourccYuy2);
+        // Guard bytes around the picture show any write outside it.
+        std::vector<uint8_t> out(offset + yuy2.ImageSize() + 64, 0xEE);
+        ASSERT_TRUE(yuy2.Convert(picture, out.data() + offset));
+        EXPECT_EQ(std::count(out.begin(), out.begin() + offset, 0xEE), offset);
+        EXPECT_EQ(std::count(out.end() - 64, out.end(), 0xEE), 64);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + offset)) << "offset " << offset;
+      }
     }
     av_frame_free(&picture);
   }
