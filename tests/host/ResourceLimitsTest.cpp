@@ -110,14 +110,14 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
   };
   const Case cases[] = {
       // Not even a streaming thread.
-      {1, 0, &small, false, 4, "cannot start a thread"},
-      // The streaming thread alone decodes, converts and searches for faces; then some
-      // conversion threads, a decoder without its own threads, and the limit of a crowded
-      // account, where the face search has its thread.
+      {1, 0, &small, true, 4, "cannot start a thread"},
+      // The streaming thread alone decodes, converts and searches for faces, or does without
+      // the search; then some conversion threads, a decoder without its own threads, and the
+      // limit of a crowded account, where the face search has its thread.
       {2, 0, &small, false, 0, ""},
       {2, 0, &small, true, 0, ""},
-      {4, 0, &small, false, 0, ""},
-      {8, 0, &small, false, 0, ""},
+      {4, 0, &small, true, 0, ""},
+      {8, 0, &small, true, 0, ""},
       {32, 0, &small, false, 0, ""},
       {32, 0, &small, true, 0, ""},
       // A 4K picture does not fit; out of memory is not damage to warn of.
