@@ -22,6 +22,9 @@ int32_t FaceStage::CreateImage(int32_t width, int32_t height) noexcept {
 
 bool FaceStage::Prepare(uint32_t fourcc) noexcept {
   Complete();
+  // With the engine's buffers, so that a run short of memory fails here rather than going on
+  // with searches that find nothing.
+  if (!detector_.PrepareSearch()) return false;
   const std::size_t bytes = FrameBytes(fourcc, detector_.ImageWidth(), detector_.ImageHeight());
   if (detector_.ImageData() == nullptr || bytes <= keptCapacity_) return true;
   keptFrame_.reset(new (std::nothrow) uint8_t[bytes]);

@@ -35,8 +35,9 @@ class FaceStage {
   // Makes the face image for the working size: 0, or -1 when it cannot be made.
   int32_t CreateImage(int32_t width, int32_t height) noexcept;
 
-  // Takes room for the copy of a face frame in the given pixel format at the face image's
-  // size. False, holding none, when memory is short.
+  // Makes the face search's working memory and takes room for the copy of a face frame in
+  // the given pixel format at the face image's size. False, holding no copy, when memory is
+  // short.
   [[nodiscard]] bool Prepare(uint32_t fourcc) noexcept;
   void Release() noexcept;
 

@@ -69,19 +69,24 @@ int32_t FaceDetector::CreateImage(int32_t width, int32_t height) noexcept {
   return 0;
 }
 
+bool FaceDetector::PrepareSearch() noexcept {
+  if (image_.empty()) return true;
+  const HaarCascade* cascade = Cascade();
+  // The built-in cascade is missing only for want of memory.
+  if (cascade == nullptr) return !builtIn_;
+  return search_.PreparedFor(imageWidth_, imageHeight_) ||
+         search_.Prepare(*cascade, kSearch, imageWidth_, imageHeight_, ProcessKernels());
+}
+
 int32_t FaceDetector::Detect() noexcept {
   if (image_.empty()) return -1;
   faces_.clear();
-  const HaarCascade* cascade = Cascade();
-  if (cascade == nullptr) return 0;
+  if (Cascade() == nullptr) return 0;
   try {
     // OpenCL would be probed for on the first call of each thread; OpenCV's choice is per
     // thread, so it is made here, on the thread that searches.
     cv::ocl::setUseOpenCL(false);
-    if (!search_.PreparedFor(imageWidth_, imageHeight_) &&
-        !search_.Prepare(*cascade, kSearch, imageWidth_, imageHeight_, ProcessKernels())) {
-      return 0;
-    }
+    if (!PrepareSearch()) return 0;
     cv::cvtColor(image_, grey_, cv::COLOR_BGR2GRAY);
     search_.Find(grey_, storage_);
     for (const cv::Rect& rect : storage_) {

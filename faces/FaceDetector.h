@@ -1,7 +1,7 @@
 // Finds frontal faces in a colour picture with a Haar cascade and keeps those whose pixels
 // are mostly skin-coloured. The face image is made by CreateImage, the search's working
-// memory by the first search of an image of that size, and both are reused for every picture
-// examined. One thread at a time uses a detector; the search runs on that thread alone.
+// memory by PrepareSearch or else the first search of an image of that size, and both are
+// reused for every picture examined. One thread at a time uses a detector; the search runs on that thread alone.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,8 @@
 class FaceDetector {
  public:
   // Uses the built-in frontal-face cascade, a 24 x 24 window, which every detector shares.
-  // It is read once per process, by the first search (or HasCascade) that needs it.
+  // It is read once per process, by the first PrepareSearch, search or HasCascade that
+  // needs it.
   FaceDetector() noexcept;
   // Loads the cascade from its stored text. A cascade that cannot be read leaves a detector
   // that finds no faces.
@@ -31,6 +32,13 @@ class FaceDetector {
   // when it cannot be made (no memory, a size that is not positive or needs more than
   // 2^31 - 1 bytes), which leaves no face image and the sizes as they were.
   int32_t CreateImage(int32_t width, int32_t height) noexcept;
+
+  // Reads the cascade and makes the search's working memory for the face image, which the
+  // first search would make otherwise, so that memory that is short shows here rather than
+  // as searches that find nothing. False when memory is short; the next call or search
+  // tries again. True without a face image, and for a detector whose own cascade text could
+  // not be read.
+  [[nodiscard]] bool PrepareSearch() noexcept;
 
   // Looks for faces in the face image. -1 without a face image; otherwise the number of
   // skin-coloured faces found, left in Faces() in the order the cascade reported them.

@@ -1,6 +1,7 @@
 #include "faces/FrontalFaceCascade.h"
 
 #include <cstddef>
+#include <new>
 
 // The frontal-face cascade, built into the library so that nothing is read from disk.
 extern const unsigned char kFrontalFaceCascade[];
@@ -8,9 +9,12 @@ extern const std::size_t kFrontalFaceCascadeSize;
 
 namespace {
 
+// A reading that fails throws, which leaves the static unmade for the next caller.
 struct Reading {
+  Reading() {
+    if (!ReadHaarCascade(FrontalFaceCascadeText(), cascade)) throw std::bad_alloc();
+  }
   HaarCascade cascade;
-  bool readable = ReadHaarCascade(FrontalFaceCascadeText(), cascade);
 };
 
 }  // namespace
@@ -20,6 +24,10 @@ std::string_view FrontalFaceCascadeText() noexcept {
 }
 
 const HaarCascade* FrontalFaceCascade() noexcept {
-  static const Reading reading;
-  return reading.readable ? &reading.cascade : nullptr;
+  try {
+    static const Reading reading;
+    return &reading.cascade;
+  } catch (...) {
+    return nullptr;
+  }
 }

@@ -9,6 +9,7 @@
 // The cascade's stored text.
 std::string_view FrontalFaceCascadeText() noexcept;
 
-// The cascade, read by the first call (the others wait for it); null if its text cannot be
-// read.
+// The cascade, read by the first call (the others wait for it). The text always reads, so a
+// read fails only for want of memory: the call then answers null, and the next one reads
+// again.
 const HaarCascade* FrontalFaceCascade() noexcept;

@@ -10,10 +10,14 @@
 #include "fuzz/OutOfMemoryScript.h"
 #include "tests/support/FailingAllocation.h"
 
-// The built-in face cascade is read once per process, by its first user: here, with every
-// allocation granted, so that every input meets the same process.
+// The built-in face cascade is read once per process, by the first engine prepared with a
+// picture size: here, with every allocation granted, so that every input meets the same
+// process.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  CAnalysisEngine::Create();
+  if (const auto engine = CAnalysisEngine::Create()) {
+    engine->SetFrameSize(24, 24);
+    (void)engine->Prepare();
+  }
   return 0;
 }
 

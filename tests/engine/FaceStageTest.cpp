@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -291,6 +293,39 @@ TEST(FaceStage, EngineGoesAwayDuringASearch) {
   const std::vector<uint8_t> face = Rgb32(Portrait(), false);
   AnalyzeRaw(*engine, face);
   AnalyzeRaw(*engine, face);
+}
+
+// The address space the process has mapped, in bytes.
+std::size_t MappedBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoul(line.substr(7)) * 1024;  // kB
+  }
+  return 0;
+}
+
+// The search's working memory comes with the engine's buffers, where running short of it
+// fails the preparation: a process left no address space beyond what it has mapped by then
+// still finds the face, the few small allocations of a search coming from its heap.
+TEST(FaceStage, APreparedSearchNeedsNoFurtherAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers map memory of their own as the program goes";
+#endif
+  const auto engine = CAnalysisEngine::Create();
+  PrepareEngine(*engine, kFourccYuy2);
+  engine->SetFaceSearchThread(false);
+  engine->BeginSegment(0, 0);
+  const std::vector<uint8_t> face = Yuy2(Portrait());
+  AnalyzeRaw(*engine, face);  // frame 0, which is not searched
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+  const std::size_t mapped = MappedBytes();
+  ASSERT_GT(mapped, 0u);
+  const rlimit tight{mapped + (1 << 19), before.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  AnalyzeRaw(*engine, face);  // frame 1, searched
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
+  EXPECT_GT(Ratios(*engine)[1], 0.02f);
 }
 
 TEST(FaceStage, FrameSizeMakesTheFaceImage) {

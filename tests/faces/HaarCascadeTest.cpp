@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "faces/FrontalFaceCascade.h"
+#include "tests/support/FailingAllocation.h"
 
 namespace {
 
@@ -151,6 +152,20 @@ TEST(FrontalFaceCascade, IsReadOnceAndShared) {
   const HaarCascade* cascade = FrontalFaceCascade();
   ASSERT_NE(cascade, nullptr);
   EXPECT_EQ(FrontalFaceCascade(), cascade);
+  EXPECT_EQ(cascade->stages.size(), 25u);
+}
+
+// A first reading that runs out of memory leaves the cascade to the next caller, which reads
+// it; a process that had been short of memory once would otherwise find no face ever after.
+// (A process whose cascade an earlier test read needs no memory for it.)
+TEST(FrontalFaceCascade, AReadingShortOfMemoryIsTriedAgain) {
+  testsupport::FailAllocationsAfter(0);
+  const HaarCascade* starved = FrontalFaceCascade();
+  const bool read = !testsupport::AllocationFailed();
+  testsupport::AllowAllocations();
+  EXPECT_EQ(starved != nullptr, read);
+  const HaarCascade* cascade = FrontalFaceCascade();
+  ASSERT_NE(cascade, nullptr);
   EXPECT_EQ(cascade->stages.size(), 25u);
 }
 
