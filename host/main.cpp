@@ -1,5 +1,9 @@
 // lumetra: analyses video files through the "Quillmark Lumetra Filter".
 #include <signal.h>
+#include <sys/resource.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -32,6 +36,19 @@ int Register(const std::string& module, bool reg) {
   return kExitInternal;
 }
 
+// Under an address-space limit malloc's arenas would spend it before the pictures do: each
+// thread that allocates gets an arena that reserves 64 MB up front. With one, which grows
+// only as far as it is used, the limit is left to the work, unless the user says otherwise.
+void KeepMallocWithinTheAddressLimit() {
+#if defined(__GLIBC__)
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      std::getenv("MALLOC_ARENA_MAX") == nullptr) {
+    mallopt(M_ARENA_MAX, 1);
+  }
+#endif
+}
+
 // What went to standard output must have reached it: a full disk or a closed reader is a
 // failure to write, not a success.
 int CheckStandardOutput(int status) {
@@ -53,6 +70,7 @@ int main(int argc, char** argv) {
   // OpenCV's core links a BLAS it never calls here; where that is OpenBLAS, it would start a
   // thread per processor as the filter's module loads. One is enough, unless the user says.
   setenv("OPENBLAS_NUM_THREADS", "1", 0);
+  KeepMallocWithinTheAddressLimit();
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
   if (!parsed.line) return CheckStandardOutput(parsed.exitCode);
   const CommandLine& line = *parsed.line;

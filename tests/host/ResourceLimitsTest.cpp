@@ -123,6 +123,9 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
       // A 4K picture does not fit; out of memory is not damage to warn of.
       {0, 300, &large, true, 4, "ran out"},
       {0, 600, &large, true, 4, "ran out"},
+      // Room for the work, though not for malloc's reservations of address space as well,
+      // which a run under a limit keeps to what it uses.
+      {0, 1000, &large, true, 0, ""},
       // Fewer threads need less: both limits at once, and enough room.
       {4, 2048, &large, true, 0, ""},
       {0, 4096, &large, true, 0, ""},
