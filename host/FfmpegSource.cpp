@@ -189,11 +189,10 @@ void CFfmpegSourcePin::StartThreads() {
   decoded_.Restart();
   converted_.Restart();
   // The streaming thread comes first: without it nothing is delivered. It waits at the
-  // gate until it knows whether the other stages have threads of their own.
+  // gate until it knows whether the other stages have threads of their own. Under a thread
+  // limit the decoder's own threads, started when it opened, give way to it.
   std::unique_lock<std::mutex> gate(startGate_);
-  try {
-    streaming_ = std::thread(&CFfmpegSourcePin::StreamLoop, this);
-  } catch (const std::system_error&) {
+  if (!StartStreaming() && !(source_->Decoder().DecodeOnCallersThread() && StartStreaming())) {
     Fail(E_OUTOFMEMORY, "cannot start a thread");
     source_->NotifyEvent(EC_ERRORABORT, E_OUTOFMEMORY, 0);
     return;
@@ -204,6 +203,15 @@ void CFfmpegSourcePin::StartThreads() {
   // starts last, so that nothing has been decoded when it cannot.
   inline_ = !StartPipeline();
   if (inline_) StopPipeline();
+}
+
+bool CFfmpegSourcePin::StartStreaming() {
+  try {
+    streaming_ = std::thread(&CFfmpegSourcePin::StreamLoop, this);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
 }
 
 bool CFfmpegSourcePin::StartPipeline() {

@@ -96,6 +96,7 @@ class CFfmpegSourcePin final : private SourcePositionLock,
 
   PictureType Type() const;
   void StartThreads();
+  bool StartStreaming();
   // The decoding and conversion threads; false when either has no thread at all.
   bool StartPipeline();
   void StopThreads();

@@ -90,6 +90,12 @@ int VideoDecoder::OpenCodec(const AVCodec* decoder, const AVStream* stream, int 
   return avcodec_open2(codec_, decoder, nullptr);
 }
 
+bool VideoDecoder::DecodeOnCallersThread() {
+  if (codec_ == nullptr || codec_->thread_count == 1) return false;
+  const int r = OpenCodec(codec_->codec, format_->streams[stream_], 1);
+  return r >= 0 || Fail(r);
+}
+
 bool VideoDecoder::Open(const std::string& path, int threads) {
   if (IsStandardInput(path)) {
     input_ = OpenStandardInput();

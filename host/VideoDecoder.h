@@ -67,6 +67,11 @@ class VideoDecoder {
   // frame too far and cannot seek back.
   void Keep() { kept_ = true; }
 
+  // Gives up the decoder's own threads, which it started when it opened, so that another
+  // thread may start under a limit: the decoder opens again to decode on the caller's
+  // thread, as after a seek. False when it has none to give up or cannot open again.
+  bool DecodeOnCallersThread();
+
   // Packets or frames the decoder refused, and the time of the first of them.
   int64_t DecodeErrors() const { return decodeErrors_; }
   int64_t FirstErrorTime() const { return firstErrorTime_; }

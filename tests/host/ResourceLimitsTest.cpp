@@ -6,6 +6,7 @@
 // streaming thread when that thread cannot start.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,20 @@ uid_t ThrowawayUser() {
   uid_t uid = 60000 + static_cast<uid_t>(getpid() % 5000);
   while (getpwuid(uid) != nullptr) ++uid;
   return uid;
+}
+
+// The first count processors this test may run on, as taskset lists them; empty when it has
+// fewer.
+std::string FirstProcessors(int count) {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return "";
+  std::string list;
+  for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    list += (list.empty() ? "" : ",") + std::to_string(cpu);
+    --count;
+  }
+  return count == 0 ? list : "";
 }
 
 // Copies the command and the libraries it loads from the build tree into a folder that every
@@ -107,6 +122,7 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
     bool faces;
     int status;
     std::string reason;      // the end of the one line, for status 4
+    int cores = 0;           // processors the run may use, 0 for all of the test's
   };
   const Case cases[] = {
       // Not even a streaming thread.
@@ -120,9 +136,13 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
       {8, 0, &small, true, 0, ""},
       {32, 0, &small, false, 0, ""},
       {32, 0, &small, true, 0, ""},
-      // A 4K picture does not fit; out of memory is not damage to warn of.
+      // On few processors the decoder starts its threads when it opens, before the streaming
+      // thread, and must give them up for it.
+      {4, 0, &small, true, 0, "", 2},
+      // A 4K picture does not fit, even on two processors, whose decoder needs the least; out
+      // of memory is not damage to warn of.
       {0, 300, &large, true, 4, "ran out"},
-      {0, 600, &large, true, 4, "ran out"},
+      {0, 400, &large, true, 4, "ran out", 2},
       // Room for the work, though not for malloc's reservations of address space as well,
       // which a run under a limit keeps to what it uses.
       {0, 1000, &large, true, 0, ""},
@@ -134,7 +154,9 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
     // Without a user of its own the thread limit would count the user's other work.
     if (c.threads > 0 && (!root || kRuntimeThreads)) continue;
     if (c.megabytes > 0 && kShadowMemory) continue;
-    const std::string what = std::to_string(c.threads) + " threads, " +
+    if (c.cores > 0 && FirstProcessors(c.cores).empty()) continue;
+    const std::string what = std::to_string(c.cores) + " cores, " + std::to_string(c.threads) +
+                             " threads, " +
                              std::to_string(c.megabytes) + " MB, " + fs::path(*c.clip).filename().string() +
                              (c.faces ? ", faces" : ", no faces");
     SCOPED_TRACE(what);
@@ -142,6 +164,7 @@ TEST(ResourceLimits, EveryLimitGivesAnAnswer) {
                          "/registry.txt' timeout 300 prlimit";
     if (c.threads > 0) limits += " --nproc=" + std::to_string(c.threads);
     if (c.megabytes > 0) limits += " --as=" + std::to_string(c.megabytes * 1024 * 1024);
+    if (c.cores > 0) limits += " taskset -c " + FirstProcessors(c.cores);
     const std::string out = folder / "out.json";
     const CommandResult r = RunLumetra(
         folder, "analyze '" + *c.clip + "'" + (c.faces ? "" : noFaces) + " --json '" + out + "'",
