@@ -29,8 +29,9 @@ struct GoldenCase {
 
 constexpr const char* kPhoto = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
 
-// Each clip is made once. The 720p clip is analysed at half size, with a face in view, a
-// cut and a flash; the odd size needs padded motion frames.
+// Each clip is made once, by encoders on one thread: what libx264 makes depends on how many
+// it has, and so on the machine. The 720p clip is analysed at half size, with a face in
+// view, a cut and a flash; the odd size needs padded motion frames.
 const std::map<std::string, std::string>& ClipRecipes() {
   static const std::map<std::string, std::string> recipes = {
       {"cuts.mp4",
@@ -38,17 +39,17 @@ const std::map<std::string, std::string>& ClipRecipes() {
        "-f lavfi -i smptebars=size=320x240:rate=25:duration=2 "
        "-f lavfi -i mandelbrot=size=320x240:rate=25,trim=duration=2 "
        "-filter_complex '[0:v][1:v][2:v]concat=n=3:v=1:a=0,"
-       "eq=brightness=0.6:enable=eq(n\\,75),format=yuv420p' -c:v libx264 -preset veryfast -g 30"},
+       "eq=brightness=0.6:enable=eq(n\\,75),format=yuv420p' -c:v libx264 -preset veryfast -g 30 -threads 1"},
       {"face720.mp4",
        std::string("-loop 1 -framerate 25 -t 2 -i ") + kPhoto +
            " -f lavfi -i testsrc2=size=1280x720:rate=25:duration=2 "
            "-filter_complex '[0:v]scale=2048:2048,crop=1280:720:x=t*60:y=120,setsar=1,"
            "format=yuv420p[a];[1:v]setsar=1,format=yuv420p[b];[a][b]concat=n=2:v=1:a=0,"
-           "eq=brightness=0.6:enable=eq(n\\,75)' -c:v libx264 -preset veryfast -g 25"},
+           "eq=brightness=0.6:enable=eq(n\\,75)' -c:v libx264 -preset veryfast -g 25 -threads 1"},
       {"odd.mkv",
        "-f lavfi -i mandelbrot=size=330x250:rate=25,trim=duration=1.6 "
        "-f lavfi -i life=size=330x250:rate=25:ratio=0.2:seed=3,trim=duration=1.6 "
-       "-filter_complex '[0:v][1:v]concat=n=2:v=1:a=0,format=yuv420p' -c:v ffv1"},
+       "-filter_complex '[0:v][1:v]concat=n=2:v=1:a=0,format=yuv420p' -c:v ffv1 -threads 1"},
   };
   return recipes;
 }
