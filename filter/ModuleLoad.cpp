@@ -2,18 +2,14 @@
 // library stand in for it. The page's resources, which a Windows build carries in its
 // image, are listed with the module first.
 #include "filter/PageResources.h"
+#include "filter/base/ModuleContaining.h"
 #include "platform/Module.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
 namespace {
 
-HMODULE ThisModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&ThisModule), &module);
-  return module;
-}
+HMODULE ThisModule() { return ModuleContaining(reinterpret_cast<const void*>(&ThisModule)); }
 
 __attribute__((constructor)) void ModuleLoaded() {
   const HMODULE module = ThisModule();

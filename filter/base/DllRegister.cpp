@@ -2,6 +2,7 @@
 #include <string>
 
 #include "filter/base/ClassFactory.h"
+#include "filter/base/ModuleContaining.h"
 #include "filter/base/Registration.h"
 #include "platform/Module.h"
 #include "platform/Registry.h"
@@ -12,10 +13,8 @@ namespace {
 
 // The path of the module that holds the template table, which is the module registering.
 HRESULT ModulePath(std::string& path) {
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCSTR>(&g_Templates), &module))
-    return E_FAIL;
+  const HMODULE module = ModuleContaining(&g_Templates);
+  if (module == nullptr) return E_FAIL;
   char buffer[PATH_MAX];
   const DWORD length = GetModuleFileNameA(module, buffer, sizeof buffer);
   if (length == 0 || length >= sizeof buffer) return E_FAIL;

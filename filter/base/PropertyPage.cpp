@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "filter/base/ModuleContaining.h"
 #include "platform/LastError.h"
 #include "platform/Module.h"
 #include "platform/Resources.h"
@@ -10,12 +11,7 @@
 namespace {
 
 // The module that holds this code, whose resources the page's ids name.
-HINSTANCE PageModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&PageModule), &module);
-  return module;
-}
+HINSTANCE PageModule() { return ModuleContaining(reinterpret_cast<const void*>(&PageModule)); }
 
 INT_PTR CALLBACK MeasuringProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
