@@ -1,6 +1,7 @@
 #include "host/FrameConverter.h"
 
 #include <algorithm>
+#include <cstring>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -12,6 +13,20 @@ extern "C" {
 #include "tarnwick/PixelFormat.h"
 
 namespace {
+
+// The decoder copies a picture's colour fields from the stream as they stand, so a damaged
+// stream leaves values there that their enumerations lack: they are read as the integers
+// they are.
+template <class Field>
+int StoredValue(const Field& field) {
+  static_assert(sizeof(Field) == sizeof(int));
+  int value;
+  std::memcpy(&value, &field, sizeof value);
+  return value;
+}
+
+int ColourSpace(const AVFrame* picture) { return StoredValue(picture->colorspace); }
+int ColourRange(const AVFrame* picture) { return StoredValue(picture->color_range); }
 
 int SwsColourSpace(int colourSpace) {
   switch (colourSpace) {
@@ -30,7 +45,7 @@ bool IsFullRange(const AVFrame* picture) {
     case AV_PIX_FMT_YUVJ420P:
     case AV_PIX_FMT_YUVJ422P:
     case AV_PIX_FMT_YUVJ444P: return true;
-    default: return picture->color_range == AVCOL_RANGE_JPEG;
+    default: return ColourRange(picture) == AVCOL_RANGE_JPEG;
   }
 }
 
@@ -47,8 +62,8 @@ FrameConverter::~FrameConverter() { sws_freeContext(scaler_); }
 
 bool FrameConverter::Configure(const AVFrame* picture) {
   if (scaler_ != nullptr && picture->width == sourceWidth_ && picture->height == sourceHeight_ &&
-      picture->format == sourceFormat_ && picture->colorspace == sourceColourSpace_ &&
-      picture->color_range == sourceRange_) {
+      picture->format == sourceFormat_ && ColourSpace(picture) == sourceColourSpace_ &&
+      ColourRange(picture) == sourceRange_) {
     return true;
   }
   sws_freeContext(scaler_);
@@ -66,7 +81,7 @@ bool FrameConverter::Configure(const AVFrame* picture) {
   // For a format it takes, the scaler fails only for want of memory.
   outOfMemory_ = scaler_ == nullptr;
   if (scaler_ == nullptr) return false;
-  const int* coefficients = sws_getCoefficients(SwsColourSpace(picture->colorspace));
+  const int* coefficients = sws_getCoefficients(SwsColourSpace(ColourSpace(picture)));
   const bool rgb = outputFormat_ == AV_PIX_FMT_BGRA;
   sws_setColorspaceDetails(scaler_, coefficients, IsFullRange(picture) ? 1 : 0,
                            rgb ? sws_getCoefficients(SWS_CS_DEFAULT) : coefficients, rgb ? 1 : 0,
@@ -74,8 +89,8 @@ bool FrameConverter::Configure(const AVFrame* picture) {
   sourceWidth_ = picture->width;
   sourceHeight_ = picture->height;
   sourceFormat_ = picture->format;
-  sourceColourSpace_ = picture->colorspace;
-  sourceRange_ = picture->color_range;
+  sourceColourSpace_ = ColourSpace(picture);
+  sourceRange_ = ColourRange(picture);
   return true;
 }
 
